@@ -1,0 +1,153 @@
+#include "TorvanelAudioProcessor.h"
+
+#include "editor/TorvanelAudioProcessorEditor.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float silenceDb = -100.0f;
+constexpr float meterTimeConstantSeconds = 0.16f;
+
+float toDecibels (float gain)
+{
+    return juce::Decibels::gainToDecibels (gain, silenceDb);
+}
+
+// A switch's raw value is 0 or 1; anything above the middle counts as on.
+bool isOn (const std::atomic<float>* rawValue)
+{
+    return rawValue->load() > 0.5f;
+}
+} // namespace
+
+TorvanelAudioProcessor::TorvanelAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameterState (*this, nullptr, "Torvanel", createParameterLayout())
+{
+}
+
+TorvanelAudioProcessor::~TorvanelAudioProcessor() = default;
+
+juce::AudioProcessorValueTreeState::ParameterLayout TorvanelAudioProcessor::createParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    const auto addFraction = [&layout] (const char* id, const char* name, float defaultValue)
+    {
+        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name,
+                                                                 juce::NormalisableRange<float> (0.0f, 1.0f, 0.001f),
+                                                                 defaultValue));
+    };
+
+    const auto addSwitch = [&layout] (const char* id, const char* name, bool defaultValue)
+    {
+        layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, defaultValue));
+    };
+
+    addFraction ("sub", "Depth", 0.45f);
+    addFraction ("body", "Weight", 0.35f);
+    addFraction ("bite", "Bite", 0.2f);
+    addFraction ("movement", "Movement", 0.15f);
+    addSwitch ("monoLows", "Mono lows", true);
+    addSwitch ("follow", "Follow", true);
+    addSwitch ("drive", "Drive", false);
+    addSwitch ("killTrench", "Kill trench", false);
+    addFraction ("mix", "Mix", 1.0f);
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "output", 1 }, "Output",
+                                                             juce::NormalisableRange<float> (-18.0f, 12.0f, 0.1f),
+                                                             0.0f,
+                                                             juce::AudioParameterFloatAttributes().withLabel ("dB")));
+    return layout;
+}
+
+const juce::String TorvanelAudioProcessor::getName() const { return "Torvanel"; }
+
+void TorvanelAudioProcessor::prepareToPlay (double sampleRate, int)
+{
+    engine.prepare (sampleRate);
+}
+
+void TorvanelAudioProcessor::releaseResources()
+{
+    engine.reset();
+}
+
+void TorvanelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    EngineSettings settings;
+    settings.depth      = parameterState.getRawParameterValue ("sub")->load();
+    settings.weight     = parameterState.getRawParameterValue ("body")->load();
+    settings.bite       = parameterState.getRawParameterValue ("bite")->load();
+    settings.movement   = parameterState.getRawParameterValue ("movement")->load();
+    settings.monoLows   = isOn (parameterState.getRawParameterValue ("monoLows"));
+    settings.follow     = isOn (parameterState.getRawParameterValue ("follow"));
+    settings.drive      = isOn (parameterState.getRawParameterValue ("drive"));
+    settings.killTrench = isOn (parameterState.getRawParameterValue ("killTrench"));
+    settings.mix        = parameterState.getRawParameterValue ("mix")->load();
+    settings.outputDb   = parameterState.getRawParameterValue ("output")->load();
+
+    analysisTap.pushInput (buffer);
+    engine.process (buffer, settings);
+    analysisTap.pushOutput (buffer);
+
+    const auto numSamples = buffer.getNumSamples();
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        smoothMeterLevel (meterLevels.inputLevel[channel], engine.getInputRms (channel), numSamples);
+        smoothMeterLevel (meterLevels.outputLevel[channel], engine.getOutputRms (channel), numSamples);
+        meterLevels.inputPeak[channel] = toDecibels (engine.getInputPeak (channel));
+        meterLevels.outputPeak[channel] = toDecibels (engine.getOutputPeak (channel));
+    }
+}
+
+void TorvanelAudioProcessor::smoothMeterLevel (float& meterDb, float level, int numSamples)
+{
+    // One pole per block over the block's length, so the time constant is block-size independent.
+    const auto target = toDecibels (level);
+    const auto coefficient = std::exp (-(float) numSamples / ((float) getSampleRate() * meterTimeConstantSeconds));
+    meterDb = target + (meterDb - target) * coefficient;
+}
+
+double TorvanelAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool TorvanelAudioProcessor::acceptsMidi() const            { return false; }
+bool TorvanelAudioProcessor::producesMidi() const           { return false; }
+
+juce::AudioProcessorEditor* TorvanelAudioProcessor::createEditor()
+{
+    return new TorvanelAudioProcessorEditor (*this);
+}
+
+bool TorvanelAudioProcessor::hasEditor() const                            { return true; }
+int TorvanelAudioProcessor::getNumPrograms()                              { return 1; }
+int TorvanelAudioProcessor::getCurrentProgram()                           { return 0; }
+void TorvanelAudioProcessor::setCurrentProgram (int)                      {}
+const juce::String TorvanelAudioProcessor::getProgramName (int)           { return {}; }
+void TorvanelAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+void TorvanelAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
+void TorvanelAudioProcessor::setStateInformation (const void*, int) {}
+
+bool TorvanelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto input = layouts.getMainInputChannelSet();
+    const auto output = layouts.getMainOutputChannelSet();
+
+    if (input != output)
+        return false;
+
+    if (output == juce::AudioChannelSet::mono())
+        return true;
+
+    return output == juce::AudioChannelSet::stereo();
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new TorvanelAudioProcessor();
+}
