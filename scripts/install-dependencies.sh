@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     # toolchain
-    cmake g++ make pkg-config ccache clang libclang-rt-14-dev
+    cmake ninja-build g++ make pkg-config ccache clang libclang-rt-14-dev
     # framework and plug-in ABIs
     juce-modules-source juce-tools dpf-source
     # codecs that Debian's JUCE links from the system instead of bundling
