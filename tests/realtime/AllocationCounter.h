@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+
+/** Counts heap allocations made on the calling thread while an instance is alive.
+    Every allocation route of the process (operator new, malloc and friends) is counted. */
+class ScopedAllocationCounter
+{
+public:
+    ScopedAllocationCounter();
+    ~ScopedAllocationCounter();
+
+    ScopedAllocationCounter (const ScopedAllocationCounter&) = delete;
+    ScopedAllocationCounter& operator= (const ScopedAllocationCounter&) = delete;
+
+    std::size_t getCount() const;
+};
