@@ -1,6 +1,9 @@
 #include "TorvanelAudioProcessor.h"
 
+#include "ParameterState.h"
+
 #include "editor/TorvanelAudioProcessorEditor.h"
+#include "preset_library/FactoryPresets.h"
 
 #include <cmath>
 
@@ -8,6 +11,7 @@ namespace
 {
 constexpr float silenceDb = -100.0f;
 constexpr float meterTimeConstantSeconds = 0.16f;
+const juce::Identifier currentPresetProperty ("currentPreset");
 
 float toDecibels (float gain)
 {
@@ -25,7 +29,8 @@ TorvanelAudioProcessor::TorvanelAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameterState (*this, nullptr, "Torvanel", createParameterLayout())
+      parameterState (*this, nullptr, "Torvanel", createParameterLayout()),
+      presetLibrary (parameterState)
 {
 }
 
@@ -130,8 +135,30 @@ void TorvanelAudioProcessor::setCurrentProgram (int)                      {}
 const juce::String TorvanelAudioProcessor::getProgramName (int)           { return {}; }
 void TorvanelAudioProcessor::changeProgramName (int, const juce::String&) {}
 
-void TorvanelAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void TorvanelAudioProcessor::setStateInformation (const void*, int) {}
+void TorvanelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    // The preset name travels with the saved state but never enters the live tree.
+    auto state = parameterState.copyState();
+    state.setProperty (currentPresetProperty, presetLibrary.currentPresetName, nullptr);
+
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void TorvanelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr)
+        return;
+
+    auto state = juce::ValueTree::fromXml (*xml);
+    const auto presetName = state.getProperty (currentPresetProperty, defaultPresetName).toString();
+    state.removeProperty (currentPresetProperty, nullptr);
+
+    replaceParameterState (parameterState, state);
+    presetLibrary.setCurrentPresetName (presetName);
+}
 
 bool TorvanelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

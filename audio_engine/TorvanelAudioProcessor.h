@@ -4,6 +4,8 @@
 #include "BassEngine.h"
 #include "MeterLevels.h"
 
+#include "preset_library/PresetLibrary.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 /** The one processor class behind every deliverable. */
@@ -34,8 +36,10 @@ public:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
-    // What the editor reads.
+    // What the editor reads. The preset library copies the parameter tree when it is
+    // built, so it must follow parameterState.
     juce::AudioProcessorValueTreeState parameterState;
+    PresetLibrary presetLibrary;
 
 private:
     // Audio callbacks only.

@@ -3,11 +3,13 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "preset_library/UserApplicationDataFolder.h"
+
 namespace
 {
 /*  JUCE's own standalone application, except for where the settings file lives: JUCE puts
-    it straight into ~/.config on Linux, we keep it with the presets in the per-user
-    application-data folder (XDG_CONFIG_HOME aware), as the framework does on Windows.
+    it straight into ~/.config on Linux; we keep it in our folder of the per-user
+    application-data folder, beside the presets, as the framework does on Windows.
 */
 class TorvanelStandaloneApp final : public juce::JUCEApplication
 {
@@ -18,8 +20,7 @@ public:
         options.applicationName     = getApplicationName();
         options.filenameSuffix      = ".settings";
         options.osxLibrarySubFolder = "Application Support";
-        options.folderName          = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                                          .getChildFile (getApplicationName())
+        options.folderName          = getUserApplicationDataFolder().getChildFile (getApplicationName())
                                           .getFullPathName();
         appProperties.setStorageParameters (options);
     }

@@ -1,0 +1,172 @@
+#include "PresetLibrary.h"
+
+#include "FactoryPresets.h"
+#include "UserApplicationDataFolder.h"
+
+#include "audio_engine/ParameterState.h"
+
+#include <filesystem>
+
+namespace
+{
+const FactoryPreset* findFactoryPreset (const juce::String& name)
+{
+    for (const auto& preset : factoryPresets)
+        if (name == preset.name)
+            return &preset;
+
+    return nullptr;
+}
+} // namespace
+
+PresetLibrary::PresetLibrary (juce::AudioProcessorValueTreeState& parameterStateToUse)
+    : parameterState (parameterStateToUse),
+      defaultState (parameterState.copyState()),
+      currentPresetName (defaultPresetName)
+{
+    markClean();
+    getPresetsFolder().createDirectory();
+}
+
+void PresetLibrary::markClean()
+{
+    cleanState = parameterState.copyState();
+}
+
+bool PresetLibrary::isModified()
+{
+    if (! cleanState.isValid())
+        return false;
+
+    return ! parameterState.copyState().isEquivalentTo (cleanState);
+}
+
+bool PresetLibrary::loadFactoryPreset (const juce::String& name)
+{
+    const auto* preset = findFactoryPreset (name);
+
+    if (preset == nullptr)
+        return false;
+
+    // Starting from the default tree drops anything foreign that a user file brought in.
+    parameterState.replaceState (defaultState.createCopy());
+
+    for (size_t index = 0; index < parameterIds.size(); ++index)
+    {
+        if (auto* parameter = parameterState.getParameter (parameterIds[index]))
+        {
+            const auto& range = parameter->getNormalisableRange();
+            parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (preset->values[index])));
+        }
+    }
+
+    currentPresetName = preset->name;
+    markClean();
+    return true;
+}
+
+void PresetLibrary::loadInitPreset()
+{
+    loadFactoryPreset (defaultPresetName);
+}
+
+void PresetLibrary::setCurrentPresetName (const juce::String& name)
+{
+    currentPresetName = name.isEmpty() ? juce::String (defaultPresetName) : name;
+    markClean();
+}
+
+void PresetLibrary::saveUserPreset (const juce::String& name)
+{
+    const auto trimmedName = name.trim();
+
+    if (trimmedName.isEmpty())
+        return;
+
+    const auto file = getPresetFile (trimmedName);
+
+    // Outside the folder nothing is written, as if the file system had refused it.
+    if (isInsidePresetsFolder (file))
+    {
+        file.getParentDirectory().createDirectory();
+
+        if (auto xml = parameterState.copyState().createXml())
+            xml->writeTo (file);
+    }
+
+    currentPresetName = trimmedName;
+    markClean();
+}
+
+void PresetLibrary::loadPreset (const juce::String& name)
+{
+    const auto file = getPresetFile (name);
+
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile() || ! isInsidePresetsFolder (file))
+    {
+        loadFactoryPreset (name);
+        return;
+    }
+
+    const auto element = juce::XmlDocument (file).getDocumentElement();
+
+    if (element == nullptr)
+    {
+        loadFactoryPreset (name);
+        return;
+    }
+
+    replaceParameterState (parameterState, juce::ValueTree::fromXml (*element));
+    currentPresetName = name;
+    markClean();
+}
+
+juce::StringArray PresetLibrary::getPresetNames()
+{
+    juce::StringArray names;
+
+    for (const auto& preset : factoryPresets)
+        names.add (preset.name);
+
+    const auto folder = getPresetsFolder();
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*.xml"))
+        names.addIfNotAlreadyThere (file.getRelativePathFrom (folder)
+                                        .replaceCharacter (juce::File::getSeparatorChar(), '/')
+                                        .dropLastCharacters (4));
+
+    return names;
+}
+
+juce::String PresetLibrary::getDisplayName (const juce::String& name)
+{
+    auto result = name.contains ("Factory/") ? name.fromFirstOccurrenceOf ("Factory/", false, false) : name;
+
+    const auto isDigit = [] (juce::juce_wchar c) { return c >= '0' && c <= '9'; };
+
+    if (result.length() >= 4 && isDigit (result[0]) && isDigit (result[1]) && result[2] == ' ')
+        result = result.substring (3);
+
+    return result;
+}
+
+juce::File PresetLibrary::getPresetsFolder()
+{
+    return getUserApplicationDataFolder()
+        .getChildFile ("Torvanel")
+        .getChildFile ("Presets");
+}
+
+juce::File PresetLibrary::getPresetFile (const juce::String& name)
+{
+    return getPresetsFolder().getChildFile (name + ".xml");
+}
+
+bool PresetLibrary::isInsidePresetsFolder (const juce::File& file)
+{
+    // juce::File keeps ".." inside a path as written, so compare the normalised paths.
+    const auto folder = std::filesystem::path (getPresetsFolder().getFullPathName().toStdString()).lexically_normal();
+    const auto target = std::filesystem::path (file.getFullPathName().toStdString()).lexically_normal();
+    const auto relative = target.lexically_relative (folder);
+    return ! relative.empty() && *relative.begin() != ".." && relative != ".";
+}
