@@ -1,11 +1,17 @@
 #include "BassEngine.h"
 
-#include <juce_dsp/juce_dsp.h>
-
 #include <emmintrin.h>
 
 #include <cmath>
 #include <limits>
+
+/*  Lane layout. Both channels run side by side in lanes 0 (left) and 1 (right). Where two
+    independent computations of the same shape exist, the otherwise idle lanes 2 and 3 carry
+    the second one: the low and low-mid band filters share one vector, and so do the weight
+    and bite saturators, and the input and output statistics. Every lane still performs
+    exactly the operations of its own formula in their order, so the results are those of
+    a plain per-channel implementation, bit for bit.
+*/
 
 namespace
 {
@@ -15,9 +21,13 @@ using IntLanes = __m128i;
 constexpr float twoPi = 6.2831855f;
 constexpr float pi = 3.1415927f;
 
-inline Lanes splat (float value) noexcept           { return _mm_set1_ps (value); }
-inline Lanes load (const float* source) noexcept    { return _mm_load_ps (source); }
-inline void store (float* dest, Lanes value) noexcept { _mm_store_ps (dest, value); }
+inline Lanes splat (float value) noexcept                  { return _mm_set1_ps (value); }
+inline Lanes pairOf (float lower, float upper) noexcept    { return _mm_setr_ps (lower, lower, upper, upper); }
+inline Lanes lowerHalves (Lanes a, Lanes b) noexcept       { return _mm_movelh_ps (a, b); }  // a0 a1 b0 b1
+inline Lanes upperHalf (Lanes a) noexcept                  { return _mm_movehl_ps (a, a); }  // a2 a3 a2 a3
+inline Lanes add (Lanes a, Lanes b) noexcept               { return _mm_add_ps (a, b); }
+inline Lanes sub (Lanes a, Lanes b) noexcept               { return _mm_sub_ps (a, b); }
+inline Lanes mul (Lanes a, Lanes b) noexcept               { return _mm_mul_ps (a, b); }
 
 inline Lanes select (Lanes mask, Lanes ifTrue, Lanes ifFalse) noexcept
 {
@@ -29,58 +39,226 @@ inline Lanes absolute (Lanes value) noexcept
     return _mm_andnot_ps (_mm_set1_ps (-0.0f), value);
 }
 
-inline Lanes clampLanes (Lanes value, float lowest, float highest) noexcept
+inline Lanes clampLanes (Lanes value, Lanes lowest, Lanes highest) noexcept
 {
-    return _mm_min_ps (_mm_max_ps (value, splat (lowest)), splat (highest));
+    return _mm_min_ps (_mm_max_ps (value, lowest), highest);
 }
 
 /** Non-finite values become 0, everything else is limited to +-16. */
 inline Lanes sanitise (Lanes value) noexcept
 {
     const auto finite = _mm_cmplt_ps (absolute (value), splat (std::numeric_limits<float>::infinity()));
-    return clampLanes (_mm_and_ps (finite, value), -16.0f, 16.0f);
+    return clampLanes (_mm_and_ps (finite, value), splat (-16.0f), splat (16.0f));
+}
+
+/** Subtracts 2 pi where the mask is set; subtracting 0 elsewhere leaves the value as it is. */
+inline Lanes subtractTwoPiWhere (Lanes mask, Lanes value) noexcept
+{
+    return sub (value, _mm_and_ps (mask, splat (twoPi)));
+}
+
+inline Lanes wrapPhase (Lanes phase) noexcept
+{
+    return subtractTwoPiWhere (_mm_cmpge_ps (phase, splat (twoPi)), phase);
 }
 
 /** Parabolic sine for a phase in [0, 2pi), with one refinement step. */
 inline Lanes fastSin (Lanes phase) noexcept
 {
-    const auto q = select (_mm_cmpge_ps (phase, splat (pi)), _mm_sub_ps (phase, splat (twoPi)), phase);
-    const auto s = _mm_sub_ps (_mm_mul_ps (splat (1.2732395f), q),
-                               _mm_mul_ps (_mm_mul_ps (splat (0.40528473f), q), absolute (q)));
-    return _mm_add_ps (_mm_mul_ps (_mm_sub_ps (_mm_mul_ps (absolute (s), s), s), splat (0.225f)), s);
+    const auto q = subtractTwoPiWhere (_mm_cmpge_ps (phase, splat (pi)), phase);
+    const auto s = sub (mul (splat (1.2732395f), q), mul (mul (splat (0.40528473f), q), absolute (q)));
+    return add (mul (sub (mul (absolute (s), s), s), splat (0.225f)), s);
 }
 
-/** juce::dsp::FastMathApproximations::tanh, term for term, on four lanes. */
+/** juce::dsp::FastMathApproximations::tanh, term for term. */
 inline Lanes fastTanh (Lanes x) noexcept
 {
-    const auto x2 = _mm_mul_ps (x, x);
-    const auto numerator = _mm_mul_ps (x, _mm_add_ps (splat (135135.0f),
-                                       _mm_mul_ps (x2, _mm_add_ps (splat (17325.0f),
-                                       _mm_mul_ps (x2, _mm_add_ps (splat (378.0f), x2))))));
-    const auto denominator = _mm_add_ps (splat (135135.0f),
-                             _mm_mul_ps (x2, _mm_add_ps (splat (62370.0f),
-                             _mm_mul_ps (x2, _mm_add_ps (splat (3150.0f), _mm_mul_ps (splat (28.0f), x2))))));
+    const auto x2 = mul (x, x);
+    const auto numerator = mul (x, add (splat (135135.0f), mul (x2, add (splat (17325.0f), mul (x2, add (splat (378.0f), x2))))));
+    const auto denominator = add (splat (135135.0f), mul (x2, add (splat (62370.0f), mul (x2, add (splat (3150.0f), mul (splat (28.0f), x2))))));
     return _mm_div_ps (numerator, denominator);
 }
 
-inline Lanes wrapPhase (Lanes phase) noexcept
+/** Multiplies by 0.5 where the mask is set and by 1 (exactly neutral) elsewhere. */
+inline Lanes halveWhere (Lanes mask, Lanes value) noexcept
 {
-    return select (_mm_cmpge_ps (phase, splat (twoPi)), _mm_sub_ps (phase, splat (twoPi)), phase);
+    const auto one = splat (1.0f), half = splat (0.5f);
+    return mul (value, _mm_xor_ps (one, _mm_and_ps (mask, _mm_xor_ps (half, one))));
 }
 
-inline Lanes maskFor (bool condition) noexcept
+/** Everything the per-sample step needs that stays fixed for a block. */
+struct BlockConstants
 {
-    return _mm_castsi128_ps (_mm_set1_epi32 (condition ? -1 : 0));
-}
+    Lanes outGain, attack, release, subLevel, weightLinear, weightBase, saturatorDrive, biteAmount,
+          finalDrive, vibratoDepth, movement, mix, phaseStep, sampleRate, bandKeep, bandTake,
+          confidenceDecay, pitchSmoothing, pitchScale, follow, b0, b1, b2, a1, a2;
+};
 
-/** One transposed direct form II section, both channels at once. */
-inline Lanes runHighPassSection (Lanes u, Lanes& s1, Lanes& s2,
-                                 Lanes b0, Lanes b1, Lanes b2, Lanes a1, Lanes a2) noexcept
+/** The engine's running state while a block is processed, held in registers. */
+struct RunningState
 {
-    const auto v = _mm_add_ps (_mm_mul_ps (b0, u), s1);
-    s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, u), _mm_mul_ps (a1, v)), s2);
-    s2 = _mm_sub_ps (_mm_mul_ps (b2, u), _mm_mul_ps (a2, v));
+    Lanes bands;        // low left, low right, low-mid left, low-mid right
+    Lanes envelope, rawPitch, smoothPitch, confidence, prevLow, subPhase, lfoPhase;
+    IntLanes crossCount;
+    Lanes stage1s1, stage1s2, stage2s1, stage2s2;
+    Lanes sumSquares;   // input left, right, output left, right
+    Lanes peaks;        // same layout
+};
+
+/** One transposed direct form II section. */
+inline Lanes runHighPassSection (Lanes u, Lanes& s1, Lanes& s2, const BlockConstants& k) noexcept
+{
+    const auto v = add (mul (k.b0, u), s1);
+    s1 = add (sub (mul (k.b1, u), mul (k.a1, v)), s2);
+    s2 = sub (mul (k.b2, u), mul (k.a2, v));
     return v;
+}
+
+/** One sample of both channels. The input holds left, right, left, right; the returned
+    output holds the written left and right values in lanes 0 and 1. */
+template <bool monoLows, bool drive, bool killTrench>
+forcedinline Lanes processSample (RunningState& st, const BlockConstants& k, Lanes rawInput) noexcept
+{
+    const auto zero = _mm_setzero_ps();
+    const auto one = splat (1.0f);
+    const auto input = sanitise (rawInput);
+
+    // Low band in lanes 0 and 1, low-mid band in lanes 2 and 3.
+    st.bands = add (mul (k.bandKeep, st.bands), mul (input, k.bandTake));
+    const auto low = st.bands;
+    const auto mid = upperHalf (st.bands);
+
+    const auto absLow = absolute (low);
+    const auto envelopeCoeff = select (_mm_cmple_ps (st.envelope, absLow), k.attack, k.release);
+    st.envelope = add (mul (envelopeCoeff, sub (st.envelope, absLow)), absLow);
+
+    // Pitch tracker: an upward zero crossing measures the period since the last one.
+    st.crossCount = _mm_sub_epi32 (st.crossCount, _mm_set1_epi32 (-1));
+    const auto upward = _mm_and_ps (_mm_cmple_ps (st.prevLow, zero), _mm_cmpgt_ps (low, zero));
+    const auto frequency = _mm_div_ps (k.sampleRate, _mm_max_ps (_mm_cvtepi32_ps (st.crossCount), one));
+    const auto valid = _mm_and_ps (upward, _mm_and_ps (_mm_cmpge_ps (frequency, splat (25.0f)),
+                                                       _mm_cmple_ps (frequency, splat (220.0f))));
+    st.rawPitch = select (valid, frequency, st.rawPitch);
+    st.crossCount = _mm_andnot_si128 (_mm_castps_si128 (upward), st.crossCount);
+    st.prevLow = low;
+    st.confidence = select (valid, one, mul (st.confidence, k.confidenceDecay));
+    const auto tracked = _mm_and_ps (k.follow, _mm_cmpge_ps (st.confidence, splat (0.03f)));
+    const auto target = select (tracked, st.rawPitch, splat (55.0f));
+    st.smoothPitch = add (mul (sub (target, st.smoothPitch), k.pitchSmoothing), st.smoothPitch);
+    const auto pitch = mul (st.smoothPitch, k.pitchScale);
+
+    const auto amount = _mm_min_ps (_mm_max_ps (mul (splat (4.0f), st.envelope), zero), one);
+
+    st.lfoPhase = wrapPhase (add (st.lfoPhase, mul (add (mul (add (mul (splat (3.25f), amount), splat (1.25f)), k.movement),
+                                                        splat (0.35f)),
+                                                    k.phaseStep)));
+    const auto lfo = fastSin (st.lfoPhase);
+
+    const auto halveFrom = splat (55.01f);
+    auto subFrequency = halveWhere (_mm_cmpge_ps (pitch, halveFrom), pitch);
+    subFrequency = halveWhere (_mm_cmpge_ps (subFrequency, halveFrom), subFrequency);
+    subFrequency = clampLanes (subFrequency, splat (28.0f), splat (55.0f));
+    st.subPhase = wrapPhase (add (st.subPhase, mul (mul (subFrequency, k.phaseStep), add (mul (k.vibratoDepth, lfo), one))));
+    const auto subOut = mul (mul (fastSin (st.subPhase), amount), k.subLevel);
+
+    // Weight saturates the low-mid band (lanes 0, 1), bite the upper-bass band (lanes 2, 3).
+    const auto band = add (mul (mid, splat (0.22f)), sub (mid, low));
+    const auto saturatorInput = lowerHalves (mid, band);
+    const auto saturated = fastTanh (clampLanes (mul (saturatorInput, k.saturatorDrive), splat (-5.0f), splat (5.0f)));
+    const auto firstGain = lowerHalves (add (mul (k.weightLinear, amount), k.weightBase), k.biteAmount);
+    const auto secondGain = lowerHalves (one, add (one, amount));
+    const auto harmonics = mul (mul (sub (saturated, saturatorInput), firstGain), secondGain);
+    const auto weightPlusBite = add (upperHalf (harmonics), harmonics);
+
+    const auto motion = add (mul (add (mul (sub (amount, splat (0.45f)), splat (0.2f)), mul (splat (0.24f), lfo)), k.movement), one);
+
+    auto dry = input;
+
+    if constexpr (monoLows)
+    {
+        const auto monoLow = mul (add (_mm_shuffle_ps (low, low, _MM_SHUFFLE (2, 3, 0, 1)), low), splat (0.5f));
+        dry = add (sub (monoLow, low), input);
+    }
+
+    auto wet = add (mul (weightPlusBite, motion), add (dry, subOut));
+
+    if constexpr (drive)
+        wet = fastTanh (clampLanes (mul (wet, k.finalDrive), splat (-5.0f), splat (5.0f)));
+
+    auto output = mul (add (mul (sub (wet, input), k.mix), input), k.outGain);
+
+    if constexpr (killTrench)
+    {
+        output = runHighPassSection (output, st.stage1s1, st.stage1s2, k);
+        output = runHighPassSection (output, st.stage2s1, st.stage2s2, k);
+    }
+
+    output = sanitise (output);
+
+    const auto inputAndOutput = lowerHalves (input, output);
+    st.sumSquares = add (st.sumSquares, mul (inputAndOutput, inputAndOutput));
+    st.peaks = _mm_max_ps (st.peaks, absolute (inputAndOutput));
+    return output;
+}
+
+/** Runs a block; with one channel, right aliases left and the left lane's store wins. */
+template <bool monoLows, bool drive, bool killTrench>
+void processSamples (RunningState& state, const BlockConstants& constants, float* left, float* right, int numSamples) noexcept
+{
+    // Local copies: the sample stores could alias anything reached through a reference,
+    // which would force the state through memory on every sample.
+    auto st = state;
+    const auto k = constants;
+    int i = 0;
+
+    // Four samples at a time: whole-vector loads and stores, transposed in registers.
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        const auto l = _mm_loadu_ps (left + i), r = _mm_loadu_ps (right + i);
+        const auto first = _mm_unpacklo_ps (l, r), second = _mm_unpackhi_ps (l, r);   // L0 R0 L1 R1, L2 R2 L3 R3
+
+        const auto o0 = processSample<monoLows, drive, killTrench> (st, k, _mm_movelh_ps (first, first));
+        const auto o1 = processSample<monoLows, drive, killTrench> (st, k, _mm_movehl_ps (first, first));
+        const auto o2 = processSample<monoLows, drive, killTrench> (st, k, _mm_movelh_ps (second, second));
+        const auto o3 = processSample<monoLows, drive, killTrench> (st, k, _mm_movehl_ps (second, second));
+
+        const auto lefts01Rights01 = _mm_unpacklo_ps (o0, o1), lefts23Rights23 = _mm_unpacklo_ps (o2, o3);
+        _mm_storeu_ps (right + i, _mm_movehl_ps (lefts23Rights23, lefts01Rights01));
+        _mm_storeu_ps (left + i, _mm_movelh_ps (lefts01Rights01, lefts23Rights23));
+    }
+
+    for (; i < numSamples; ++i)
+    {
+        const auto pair = _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i));
+        const auto output = processSample<monoLows, drive, killTrench> (st, k, _mm_movelh_ps (pair, pair));
+        _mm_store_ss (right + i, _mm_shuffle_ps (output, output, _MM_SHUFFLE (1, 1, 1, 1)));
+        _mm_store_ss (left + i, output);
+    }
+
+    state = st;
+}
+
+using BlockFunction = void (*) (RunningState&, const BlockConstants&, float*, float*, int);
+
+template <int switches>
+constexpr BlockFunction blockFunctionFor()
+{
+    return processSamples<(switches & 1) != 0, (switches & 2) != 0, (switches & 4) != 0>;
+}
+
+constexpr BlockFunction blockFunctions[] {
+    blockFunctionFor<0>(), blockFunctionFor<1>(), blockFunctionFor<2>(), blockFunctionFor<3>(),
+    blockFunctionFor<4>(), blockFunctionFor<5>(), blockFunctionFor<6>(), blockFunctionFor<7>(),
+};
+
+inline Lanes loadPair (const float* values) noexcept
+{
+    return _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (values)));
+}
+
+inline void storePair (float* values, Lanes lanes) noexcept
+{
+    _mm_storel_pi (reinterpret_cast<__m64*> (values), lanes);
 }
 } // namespace
 
@@ -163,7 +341,6 @@ void BassEngine::process (juce::AudioBuffer<float>& buffer, const EngineSettings
     if (buffer.getNumChannels() <= 0 || numSamples <= 0)
         return;
 
-    const auto fs = (float) sampleRate;
     const auto depth    = juce::jlimit (0.0f, 1.0f, settings.depth);
     const auto weight   = juce::jlimit (0.0f, 1.0f, settings.weight);
     const auto bite     = juce::jlimit (0.0f, 1.0f, settings.bite);
@@ -176,173 +353,92 @@ void BassEngine::process (juce::AudioBuffer<float>& buffer, const EngineSettings
         cachedOutputGain = juce::Decibels::decibelsToGain (settings.outputDb);
     }
 
-    const auto outGain      = splat (cachedOutputGain);
-    const auto attack       = splat (attackCoeff);
-    const auto release      = splat (releaseCoeff);
-    const auto subLevel     = splat ((depth * 0.33f + 0.13f) * depth);
-    const auto weightLinear = splat (weight * 0.26f);
-    const auto weightBase   = splat (weight * 0.34f);
-    const auto weightDrive  = splat (weight * 9.0f + 1.0f);
-    const auto biteAmount   = splat (bite * 0.3f);
-    const auto biteDrive    = splat (bite * 13.0f + 1.0f);
-    const auto finalDrive   = splat ((bite + weight) * 0.7f + 1.0f);
-    const auto vibratoDepth = splat (movement * 0.075f);
-    const auto movementLanes = splat (movement);
-    const auto mixLanes     = splat (mix);
-    const auto step         = splat (phaseStep);
-    const auto fsLanes      = splat (fs);
-    const auto lowKeep      = splat (lowCoeff);
-    const auto lowTake      = splat (1.0f - lowCoeff);
-    const auto midKeep      = splat (midCoeff);
-    const auto midTake      = splat (1.0f - midCoeff);
-    const auto decay        = splat (confidenceDecay);
-    const auto smoothing    = splat (pitchSmoothing);
-    const auto hb0 = splat (b0), hb1 = splat (b1), hb2 = splat (b2), ha1 = splat (a1), ha2 = splat (a2);
+    BlockConstants k;
+    k.outGain         = splat (cachedOutputGain);
+    k.attack          = splat (attackCoeff);
+    k.release         = splat (releaseCoeff);
+    k.subLevel        = splat ((depth * 0.33f + 0.13f) * depth);
+    k.weightLinear    = splat (weight * 0.26f);
+    k.weightBase      = splat (weight * 0.34f);
+    k.saturatorDrive  = pairOf (weight * 9.0f + 1.0f, bite * 13.0f + 1.0f);
+    k.biteAmount      = splat (bite * 0.3f);
+    k.finalDrive      = splat ((bite + weight) * 0.7f + 1.0f);
+    k.vibratoDepth    = splat (movement * 0.075f);
+    k.movement        = splat (movement);
+    k.mix             = splat (mix);
+    k.phaseStep       = splat (phaseStep);
+    k.sampleRate      = splat ((float) sampleRate);
+    k.bandKeep        = pairOf (lowCoeff, midCoeff);
+    k.bandTake        = pairOf (1.0f - lowCoeff, 1.0f - midCoeff);
+    k.confidenceDecay = splat (confidenceDecay);
+    k.pitchSmoothing  = splat (pitchSmoothing);
+    k.pitchScale      = splat (settings.follow ? 0.5f : 1.0f);
+    k.follow          = _mm_castsi128_ps (_mm_set1_epi32 (settings.follow ? -1 : 0));
+    k.b0 = splat (b0);
+    k.b1 = splat (b1);
+    k.b2 = splat (b2);
+    k.a1 = splat (a1);
+    k.a2 = splat (a2);
 
-    const auto follow = maskFor (settings.follow);
-    const auto pitchScale = splat (settings.follow ? 0.5f : 1.0f);
-    const auto zero = _mm_setzero_ps();
-    const auto one = splat (1.0f);
-    const auto saturatedCount = _mm_set1_epi32 (std::numeric_limits<std::int32_t>::max());
-    const auto allBits = _mm_set1_epi32 (-1);
-    const bool monoLows = settings.monoLows;
-    const bool drive = settings.drive;
-    const bool killTrench = settings.killTrench;
+    RunningState st;
+    st.bands       = lowerHalves (loadPair (lowState), loadPair (midState));
+    st.envelope    = _mm_load_ps (envelope);
+    st.rawPitch    = _mm_load_ps (rawPitch);
+    st.smoothPitch = _mm_load_ps (smoothPitch);
+    st.confidence  = _mm_load_ps (confidence);
+    st.prevLow     = _mm_load_ps (prevLow);
+    st.subPhase    = _mm_load_ps (subPhase);
+    st.lfoPhase    = _mm_load_ps (lfoPhase);
+    st.sumSquares  = _mm_setzero_ps();
+    st.peaks       = _mm_setzero_ps();
+
+    // Saturating the count once per block keeps the per-sample increment a single add: no
+    // lane can pass the limit within the block, and a crossing after such a stretch
+    // measures a frequency far below the valid range.
+    for (auto& count : crossCount)
+        count = std::min (count, std::numeric_limits<std::int32_t>::max() - numSamples);
+
+    st.crossCount = _mm_load_si128 (reinterpret_cast<const IntLanes*> (crossCount));
+
+    if (settings.killTrench && ! hpActive)
+        for (auto& stage : highPassStages)
+            stage = {};
+
+    st.stage1s1 = _mm_load_ps (highPassStages[0].s1);
+    st.stage1s2 = _mm_load_ps (highPassStages[0].s2);
+    st.stage2s1 = _mm_load_ps (highPassStages[1].s1);
+    st.stage2s2 = _mm_load_ps (highPassStages[1].s2);
 
     auto* left = buffer.getWritePointer (0);
-    // With one channel the right lane reads channel 0 too; its result is stored first,
-    // so the left lane's store to the same sample wins.
     auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : left;
+    const auto switches = (settings.monoLows ? 1 : 0) | (settings.drive ? 2 : 0) | (settings.killTrench ? 4 : 0);
+    blockFunctions[switches] (st, k, left, right, numSamples);
 
-    auto low = load (lowState), mid = load (midState), env = load (envelope);
-    auto raw = load (rawPitch), smooth = load (smoothPitch), conf = load (confidence);
-    auto previousLow = load (prevLow), sub = load (subPhase), lfoPh = load (lfoPhase);
-    auto count = _mm_load_si128 (reinterpret_cast<const IntLanes*> (crossCount));
-    auto s1a = load (highPassStages[0].s1), s2a = load (highPassStages[0].s2);
-    auto s1b = load (highPassStages[1].s1), s2b = load (highPassStages[1].s2);
+    hpActive = settings.killTrench;
 
-    if (killTrench && ! hpActive)
-        s1a = s2a = s1b = s2b = zero;
+    storePair (lowState, st.bands);
+    storePair (midState, upperHalf (st.bands));
+    _mm_store_ps (envelope, st.envelope);
+    _mm_store_ps (rawPitch, st.rawPitch);
+    _mm_store_ps (smoothPitch, st.smoothPitch);
+    _mm_store_ps (confidence, st.confidence);
+    _mm_store_ps (prevLow, st.prevLow);
+    _mm_store_ps (subPhase, st.subPhase);
+    _mm_store_ps (lfoPhase, st.lfoPhase);
+    _mm_store_si128 (reinterpret_cast<IntLanes*> (crossCount), st.crossCount);
+    _mm_store_ps (highPassStages[0].s1, st.stage1s1);
+    _mm_store_ps (highPassStages[0].s2, st.stage1s2);
+    _mm_store_ps (highPassStages[1].s1, st.stage2s1);
+    _mm_store_ps (highPassStages[1].s2, st.stage2s2);
 
-    auto inputSumSquares = zero, outputSumSquares = zero, inputPeak = zero, outputPeak = zero;
+    alignas (16) float rms[4], peaks[4];
+    _mm_store_ps (rms, _mm_sqrt_ps (mul (st.sumSquares, splat (1.0f / (float) numSamples))));
+    _mm_store_ps (peaks, st.peaks);
 
-    for (int i = 0; i < numSamples; ++i)
+    // rms and peaks hold input left, right, output left, right: the order of levels.
+    for (int i = 0; i < 4; ++i)
     {
-        const auto input = sanitise (_mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i)));
-
-        low = _mm_add_ps (_mm_mul_ps (lowKeep, low), _mm_mul_ps (input, lowTake));
-        mid = _mm_add_ps (_mm_mul_ps (midKeep, mid), _mm_mul_ps (input, midTake));
-
-        const auto absLow = absolute (low);
-        const auto envelopeCoeff = select (_mm_cmple_ps (env, absLow), attack, release);
-        env = _mm_add_ps (_mm_mul_ps (envelopeCoeff, _mm_sub_ps (env, absLow)), absLow);
-
-        // Pitch tracker: an upward zero crossing measures the period since the last one.
-        count = _mm_sub_epi32 (count, _mm_xor_si128 (_mm_cmpeq_epi32 (count, saturatedCount), allBits));
-        const auto upward = _mm_and_ps (_mm_cmple_ps (previousLow, zero), _mm_cmpgt_ps (low, zero));
-        const auto frequency = _mm_div_ps (fsLanes, _mm_max_ps (_mm_cvtepi32_ps (count), one));
-        const auto valid = _mm_and_ps (upward, _mm_and_ps (_mm_cmpge_ps (frequency, splat (25.0f)),
-                                                           _mm_cmple_ps (frequency, splat (220.0f))));
-        raw = select (valid, frequency, raw);
-        count = _mm_andnot_si128 (_mm_castps_si128 (upward), count);
-        previousLow = low;
-        conf = select (valid, one, _mm_mul_ps (conf, decay));
-        const auto tracked = _mm_and_ps (follow, _mm_cmpge_ps (conf, splat (0.03f)));
-        const auto target = select (tracked, raw, splat (55.0f));
-        smooth = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (target, smooth), smoothing), smooth);
-        const auto pitch = _mm_mul_ps (smooth, pitchScale);
-
-        const auto amount = _mm_min_ps (_mm_max_ps (_mm_mul_ps (splat (4.0f), env), zero), one);
-
-        lfoPh = wrapPhase (_mm_add_ps (lfoPh, _mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (splat (3.25f), amount),
-                                                                                              splat (1.25f)),
-                                                                                   movementLanes),
-                                                                        splat (0.35f)),
-                                                             step)));
-        const auto lfo = fastSin (lfoPh);
-
-        const auto halveFrom = splat (55.01f);
-        const auto half = splat (0.5f);
-        auto subFrequency = select (_mm_cmpge_ps (pitch, halveFrom), _mm_mul_ps (pitch, half), pitch);
-        subFrequency = select (_mm_cmpge_ps (subFrequency, halveFrom), _mm_mul_ps (subFrequency, half), subFrequency);
-        subFrequency = clampLanes (subFrequency, 28.0f, 55.0f);
-        sub = wrapPhase (_mm_add_ps (sub, _mm_mul_ps (_mm_mul_ps (subFrequency, step),
-                                                      _mm_add_ps (_mm_mul_ps (vibratoDepth, lfo), one))));
-        const auto subOut = _mm_mul_ps (_mm_mul_ps (fastSin (sub), amount), subLevel);
-
-        const auto weightHarmonics = _mm_mul_ps (_mm_sub_ps (fastTanh (clampLanes (_mm_mul_ps (weightDrive, mid), -5.0f, 5.0f)), mid),
-                                                 _mm_add_ps (_mm_mul_ps (weightLinear, amount), weightBase));
-
-        const auto band = _mm_add_ps (_mm_mul_ps (mid, splat (0.22f)), _mm_sub_ps (mid, low));
-        const auto biteHarmonics = _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (fastTanh (clampLanes (_mm_mul_ps (band, biteDrive), -5.0f, 5.0f)), band),
-                                                           biteAmount),
-                                               _mm_add_ps (one, amount));
-
-        const auto motion = _mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_sub_ps (amount, splat (0.45f)), splat (0.2f)),
-                                                                _mm_mul_ps (splat (0.24f), lfo)),
-                                                    movementLanes),
-                                        one);
-
-        auto dry = input;
-
-        if (monoLows)
-        {
-            const auto monoLow = _mm_mul_ps (_mm_add_ps (_mm_shuffle_ps (low, low, _MM_SHUFFLE (2, 3, 0, 1)), low), half);
-            dry = _mm_add_ps (_mm_sub_ps (monoLow, low), input);
-        }
-
-        auto wet = _mm_add_ps (_mm_mul_ps (_mm_add_ps (biteHarmonics, weightHarmonics), motion), _mm_add_ps (dry, subOut));
-
-        if (drive)
-            wet = fastTanh (clampLanes (_mm_mul_ps (wet, finalDrive), -5.0f, 5.0f));
-
-        auto output = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_sub_ps (wet, input), mixLanes), input), outGain);
-
-        if (killTrench)
-        {
-            output = runHighPassSection (output, s1a, s2a, hb0, hb1, hb2, ha1, ha2);
-            output = runHighPassSection (output, s1b, s2b, hb0, hb1, hb2, ha1, ha2);
-        }
-
-        output = sanitise (output);
-        _mm_store_ss (right + i, _mm_shuffle_ps (output, output, _MM_SHUFFLE (1, 1, 1, 1)));
-        _mm_store_ss (left + i, output);
-
-        inputSumSquares = _mm_add_ps (inputSumSquares, _mm_mul_ps (input, input));
-        outputSumSquares = _mm_add_ps (outputSumSquares, _mm_mul_ps (output, output));
-        inputPeak = _mm_max_ps (inputPeak, absolute (input));
-        outputPeak = _mm_max_ps (outputPeak, absolute (output));
-    }
-
-    hpActive = killTrench;
-
-    store (lowState, low);
-    store (midState, mid);
-    store (envelope, env);
-    store (rawPitch, raw);
-    store (smoothPitch, smooth);
-    store (confidence, conf);
-    store (prevLow, previousLow);
-    store (subPhase, sub);
-    store (lfoPhase, lfoPh);
-    _mm_store_si128 (reinterpret_cast<IntLanes*> (crossCount), count);
-    store (highPassStages[0].s1, s1a);
-    store (highPassStages[0].s2, s2a);
-    store (highPassStages[1].s1, s1b);
-    store (highPassStages[1].s2, s2b);
-
-    const auto reciprocal = splat (1.0f / (float) numSamples);
-    alignas (16) float inputRms[4], outputRms[4], inputPeaks[4], outputPeaks[4];
-    store (inputRms, _mm_sqrt_ps (_mm_mul_ps (inputSumSquares, reciprocal)));
-    store (outputRms, _mm_sqrt_ps (_mm_mul_ps (outputSumSquares, reciprocal)));
-    store (inputPeaks, inputPeak);
-    store (outputPeaks, outputPeak);
-
-    for (int lane = 0; lane < 2; ++lane)
-    {
-        levels[inputRmsIndex + lane] = inputRms[lane];
-        levels[outputRmsIndex + lane] = outputRms[lane];
-        levels[inputPeakIndex + lane] = inputPeaks[lane];
-        levels[outputPeakIndex + lane] = outputPeaks[lane];
+        levels[inputRmsIndex + i] = rms[i];
+        levels[inputPeakIndex + i] = peaks[i];
     }
 }
