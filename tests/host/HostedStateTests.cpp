@@ -1,0 +1,134 @@
+// Saved state as a VST3 host keeps it: the host's own wrapper around the component state,
+// which holds the plug-in's blob followed by the JUCE wrapper's private trailer.
+
+#include "HostedPlugin.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace
+{
+std::unique_ptr<juce::AudioPluginInstance> loadOrReport()
+{
+    juce::String error;
+    auto instance = hostedplugin::load (error);
+
+    if (instance == nullptr)
+        ADD_FAILURE() << "loading the built VST3 module failed: " << error;
+
+    return instance;
+}
+
+std::map<juce::String, float> valuesByName (juce::AudioPluginInstance& instance)
+{
+    std::map<juce::String, float> values;
+    for (auto* parameter : instance.getParameters())
+        values[parameter->getName (64)] = parameter->getValue();
+    return values;
+}
+
+/** The plug-in's own part of a host state: the component state's first blob. */
+struct ComponentState
+{
+    std::unique_ptr<juce::XmlElement> hostXml;
+    juce::MemoryBlock component;
+
+    static ComponentState from (const juce::MemoryBlock& hostState)
+    {
+        ComponentState state;
+        state.hostXml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+
+        if (state.hostXml != nullptr)
+            if (auto* element = state.hostXml->getChildByName ("IComponent"))
+                state.component.fromBase64Encoding (element->getAllSubText());
+
+        return state;
+    }
+
+    size_t blobSize() const
+    {
+        return component.getSize() < 8 ? 0 : juce::ByteOrder::littleEndianInt (static_cast<const char*> (component.getData()) + 4) + 9;
+    }
+
+    std::unique_ptr<juce::XmlElement> pluginXml() const
+    {
+        return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) blobSize());
+    }
+
+    /** The host state with the plug-in's blob replaced, the wrapper's trailer kept. */
+    juce::MemoryBlock withPluginXml (const juce::XmlElement& xml) const
+    {
+        juce::MemoryBlock newComponent;
+        juce::AudioProcessor::copyXmlToBinary (xml, newComponent);
+        newComponent.append (static_cast<const char*> (component.getData()) + blobSize(), component.getSize() - blobSize());
+
+        juce::XmlElement newHostXml (*hostXml);
+        newHostXml.getChildByName ("IComponent")->deleteAllTextElements();
+        newHostXml.getChildByName ("IComponent")->addTextElement (newComponent.toBase64Encoding());
+
+        juce::MemoryBlock result;
+        juce::AudioProcessor::copyXmlToBinary (newHostXml, result);
+        return result;
+    }
+};
+} // namespace
+
+TEST (HostedState, CarriesTheBlobWithItsPresetNameInsideTheComponentState)
+{
+    auto instance = loadOrReport();
+    ASSERT_NE (instance, nullptr);
+
+    juce::MemoryBlock hostState;
+    instance->getStateInformation (hostState);
+    const auto state = ComponentState::from (hostState);
+    ASSERT_GT (state.blobSize(), 9u);
+    ASSERT_LE (state.blobSize(), state.component.getSize());
+    EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (state.component.getData()), 4), "VC2!");
+
+    const auto xml = state.pluginXml();
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "Torvanel");
+    EXPECT_EQ (xml->getStringAttribute ("currentPreset"), "Factory/01 Deep Foundation");
+    EXPECT_EQ (xml->getNumChildElements(), 10);
+}
+
+TEST (HostedState, RestoresParametersAndPresetNameInAnotherInstance)
+{
+    auto original = loadOrReport();
+    ASSERT_NE (original, nullptr);
+
+    // Move every parameter of the plug-in's own to the far end from its default; the ends
+    // are legal values of every parameter, switches included.
+    auto& parameters = original->getParameters();
+    ASSERT_EQ (parameters.size(), 11);
+    for (int index = 0; index < 10; ++index)
+        parameters[index]->setValueNotifyingHost (parameters[index]->getDefaultValue() > 0.5f ? 0.0f : 1.0f);
+
+    juce::MemoryBlock hostState;
+    original->getStateInformation (hostState);
+    auto state = ComponentState::from (hostState);
+    auto pluginXml = state.pluginXml();
+    ASSERT_NE (pluginXml, nullptr);
+
+    // A user preset name, as the preset library would have set it.
+    pluginXml->setAttribute ("currentPreset", "Live/Warm & deep");
+    const auto edited = state.withPluginXml (*pluginXml);
+
+    auto restored = loadOrReport();
+    ASSERT_NE (restored, nullptr);
+    restored->setStateInformation (edited.getData(), (int) edited.getSize());
+
+    EXPECT_EQ (valuesByName (*restored), valuesByName (*original));
+
+    juce::MemoryBlock restoredState;
+    restored->getStateInformation (restoredState);
+    const auto restoredXml = ComponentState::from (restoredState).pluginXml();
+    ASSERT_NE (restoredXml, nullptr);
+    EXPECT_EQ (restoredXml->getStringAttribute ("currentPreset"), "Live/Warm & deep");
+
+    for (auto* child : pluginXml->getChildIterator())
+        EXPECT_EQ (restoredXml->getChildByAttribute ("id", child->getStringAttribute ("id"))->getDoubleAttribute ("value"),
+                   child->getDoubleAttribute ("value"))
+            << child->getStringAttribute ("id");
+}
