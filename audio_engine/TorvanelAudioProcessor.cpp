@@ -1,6 +1,7 @@
 #include "TorvanelAudioProcessor.h"
 
 #include "ParameterState.h"
+#include "UntrustedXml.h"
 
 #include "editor/TorvanelAudioProcessorEditor.h"
 #include "preset_library/FactoryPresets.h"
@@ -22,6 +23,23 @@ float toDecibels (float gain)
 bool isOn (const std::atomic<float>* rawValue)
 {
     return rawValue->load() > 0.5f;
+}
+
+/** The framework's XML-in-binary reading (magic, length field, text up to the first zero
+    byte), but with the text parsed as untrusted input: a host may hand over anything. */
+std::unique_ptr<juce::XmlElement> readStateBlob (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magic = 0x21324356;
+
+    if (sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+        return {};
+
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+    if (length <= 0)
+        return {};
+
+    return parseUntrustedXml (static_cast<const char*> (data) + 8, (size_t) std::min (sizeInBytes - 8, length));
 }
 } // namespace
 
@@ -147,7 +165,7 @@ void TorvanelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TorvanelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = readStateBlob (data, sizeInBytes);
 
     if (xml == nullptr)
         return;

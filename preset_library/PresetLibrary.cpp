@@ -4,11 +4,34 @@
 #include "UserApplicationDataFolder.h"
 
 #include "audio_engine/ParameterState.h"
+#include "audio_engine/UntrustedXml.h"
 
+#include <cstring>
 #include <filesystem>
 
 namespace
 {
+/** The file's XML, parsed as untrusted input: preset files can come from anywhere. */
+std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file)
+{
+    juce::MemoryBlock content;
+
+    if (! file.loadFileAsData (content))
+        return {};
+
+    const auto* text = static_cast<const char*> (content.getData());
+    auto size = content.getSize();
+
+    // Text editors may put a byte order mark in front.
+    if (size >= 3 && std::memcmp (text, "\xef\xbb\xbf", 3) == 0)
+    {
+        text += 3;
+        size -= 3;
+    }
+
+    return parseUntrustedXml (text, size);
+}
+
 const FactoryPreset* findFactoryPreset (const juce::String& name)
 {
     for (const auto& preset : factoryPresets)
@@ -108,7 +131,7 @@ void PresetLibrary::loadPreset (const juce::String& name)
         return;
     }
 
-    const auto element = juce::XmlDocument (file).getDocumentElement();
+    const auto element = readPresetFile (file);
 
     if (element == nullptr)
     {
@@ -159,7 +182,9 @@ juce::File PresetLibrary::getPresetsFolder()
 
 juce::File PresetLibrary::getPresetFile (const juce::String& name)
 {
-    return getPresetsFolder().getChildFile (name + ".xml");
+    // juce::File reads a leading "~" as the home folder; here it is a folder name like any
+    // other, as the preset list shows it.
+    return getPresetsFolder().getChildFile ((name.startsWithChar ('~') ? "./" : "") + name + ".xml");
 }
 
 bool PresetLibrary::isInsidePresetsFolder (const juce::File& file)

@@ -93,6 +93,12 @@ TEST_F (StateBlob, UnreadableBlobsChangeNothing)
         { withByte (60, '\0'), wholeBlob, "a zero byte inside the text" },
         { makeBlob ("<Torvanel><PARAM id=\"mix\" value=\"0.5\"/>"), wholeBlob, "unclosed root" },
         { makeBlob ("<?xml version=\"1.0\"?> just text"), wholeBlob, "no element" },
+        { makeBlob ("<Torvanel currentPreset=\"Cut\""), wholeBlob, "cut inside the root's start tag" },
+        { makeBlob ("<Torvanel><?pi?>text</Torvanel>"), wholeBlob, "a processing instruction" },
+        { makeBlob ("<!DOCTYPE Torvanel><Torvanel/>"), wholeBlob, "a document type declaration" },
+        { makeBlob ("<Torvanel currentPreset=\"\xc1\x8f\"/>"), wholeBlob, "invalid UTF-8" },
+        { makeBlob ("<Torvanel><PARAM id=\"mix\" value=\"0.2\" value=\"0.9\"/></Torvanel>"), wholeBlob, "a repeated attribute" },
+        { makeBlob ("<Torvanel/><Torvanel/>"), wholeBlob, "two roots" },
     };
 
     setValue ("body", 0.9f);
@@ -177,14 +183,16 @@ TEST_F (StateBlob, ValuesAreSnappedLimitedOrDefaulted)
     setValue ("bite", 0.9f);
     saveState();
 
+    setValue ("mix", 0.5f);
     restoreState (makeBlob (R"(<Torvanel><PARAM id="sub" value="7"/><PARAM id="output" value="-40"/>)"
                             R"(<PARAM id="movement" value="0.12345"/><PARAM id="drive" value="0.7"/>)"
-                            R"(<PARAM id="bite"/></Torvanel>)"));
+                            R"(<PARAM id="bite"/><PARAM id="mix" value="nan"/></Torvanel>)"));
     EXPECT_EQ (value ("sub"), 1.0f);
     EXPECT_EQ (value ("output"), -18.0f);
     EXPECT_NEAR (value ("movement"), 0.123f, 1.0e-6f);
     EXPECT_EQ (value ("drive"), 1.0f);
     EXPECT_FLOAT_EQ (value ("bite"), 0.2f) << "a child without a value returns the parameter to its default";
+    EXPECT_EQ (value ("mix"), 1.0f) << "so does a value that is not a number";
 
     // ...and that default travels on in the next blob.
     const auto xml = juce::parseXML (xmlOf (saveState()));

@@ -123,6 +123,7 @@ TEST_F (UserPresets, UnreadableFilesFallBackToTheFactoryPresetOfTheName)
     writePresetFile ("Factory/03 Small Speaker.xml", "<Torvanel><PARAM id=\"mix\"");
     writePresetFile ("Broken.xml", "not xml at all");
     writePresetFile ("Empty.xml", "");
+    writePresetFile ("Cut.xml", "<Torvanel><PARAM id=\"bite\" value=\"0.1\"/>");
     PresetLibrary::getPresetsFolder().getChildFile ("Folder.xml").createDirectory();
 
     presets().loadPreset ("Factory/03 Small Speaker");
@@ -130,7 +131,7 @@ TEST_F (UserPresets, UnreadableFilesFallBackToTheFactoryPresetOfTheName)
     EXPECT_FLOAT_EQ (value ("bite"), 0.64f);
 
     setValue ("bite", 0.5f);
-    for (const auto* name : { "Broken", "Empty", "Folder", "Missing" })
+    for (const auto* name : { "Broken", "Empty", "Cut", "Folder", "Missing" })
     {
         presets().loadPreset (name);
         EXPECT_EQ (value ("bite"), 0.5f) << name;
@@ -186,7 +187,7 @@ TEST_F (UserPresets, NamesThatLeaveThePresetsFolderNeitherWriteNorRead)
 
     setValue ("mix", 0.6f);
 
-    for (const auto& name : { juce::String ("../Escape"), juce::String ("Live/../../Escape"), juce::String ("~/Escape"),
+    for (const auto& name : { juce::String ("../Escape"), juce::String ("Live/../../Escape"),
                               outside.getFullPathName().dropLastCharacters (4), juce::String ("/tmp/torvanel-escape") })
     {
         presets().saveUserPreset (name);
@@ -203,4 +204,19 @@ TEST_F (UserPresets, NamesThatLeaveThePresetsFolderNeitherWriteNorRead)
     // A ".." that stays inside the folder is just a path.
     presets().saveUserPreset ("Live/../Inside");
     EXPECT_TRUE (PresetLibrary::getPresetFile ("Inside").existsAsFile());
+}
+
+TEST_F (UserPresets, AFolderNamedWithATildeIsJustAFolder)
+{
+    setValue ("sub", 0.3f);
+    presets().saveUserPreset ("./~/Mine");
+    EXPECT_TRUE (PresetLibrary::getPresetsFolder().getChildFile ("./~/Mine.xml").existsAsFile());
+
+    const auto names = PresetLibrary::getPresetNames();
+    ASSERT_TRUE (names.contains ("~/Mine"));
+
+    setValue ("sub", 0.9f);
+    presets().loadPreset ("~/Mine");
+    EXPECT_FLOAT_EQ (value ("sub"), 0.3f);
+    EXPECT_EQ (presets().currentPresetName, "~/Mine");
 }
