@@ -11,8 +11,9 @@
     tracking, sub oscillator, weight and bite harmonics, motion, mono lows, drive, mix,
     output trim and the 20 Hz high-pass.
 
-    Every per-channel state holds four single-precision lanes (left, right and two idle
-    lanes) so that both channels run as one SSE vector. Nothing here allocates or locks.
+    Every per-channel state holds four single-precision lanes, left and right in lanes 0
+    and 1, so that both channels run as one SSE vector; lanes 2 and 3 carry no signal of
+    their own. Nothing here allocates or locks.
 */
 class BassEngine
 {
