@@ -169,9 +169,11 @@ public:
     {
         ConsoleReporter::ReportRuns (runs);
 
+        // With --benchmark_repetitions the mean stands for the repetitions.
         for (const auto& run : runs)
-            if (auto counter = run.counters.find ("ns_per_frame"); counter != run.counters.end())
-                nsPerFrame[run.benchmark_name()] = counter->second.value;
+            if (run.aggregate_name.empty() || run.aggregate_name == "mean")
+                if (auto counter = run.counters.find ("ns_per_frame"); counter != run.counters.end())
+                    nsPerFrame[run.run_name.str()] = counter->second.value;
     }
 
     void printRatios() const
