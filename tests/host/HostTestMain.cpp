@@ -1,3 +1,4 @@
+#include "support/ForgivingXErrors.h"
 #include "support/PrivateUserFolders.h"
 
 #include <gtest/gtest.h>
@@ -12,5 +13,6 @@ int main (int argc, char** argv)
     PrivateUserFolders userFolders;
     testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
+    ignoreXErrors();
     return RUN_ALL_TESTS();
 }
