@@ -13,8 +13,10 @@ packages=(
     # JUCE's Linux GUI and audio back ends
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxcomposite-dev
     libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev libgl-dev
-    # tests and benchmarks
-    libgtest-dev libbenchmark-dev xvfb xauth
+    # tests and benchmarks; qtractor brings a third-party plug-in scanner
+    libgtest-dev libbenchmark-dev xvfb xauth qtractor
+    # re-making the artwork (scripts/generate-artwork.py)
+    python3-pil python3-numpy
 )
 
 missing=()
