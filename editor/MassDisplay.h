@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class TorvanelAudioProcessor;
@@ -7,19 +8,65 @@ class TorvanelAudioProcessor;
 namespace editor_internal
 {
 /** The energy display: analyses the processor's input and output streams and draws the
-    low-frequency energy the effect adds. */
+    low-frequency energy the effect adds.
+
+    The object holds about 350 KiB of fixed buffers, so it belongs on the heap. */
 class MassDisplay final : public juce::Component
 {
 public:
     explicit MassDisplay (TorvanelAudioProcessor& processorToRead);
+    ~MassDisplay() override;
 
     /** One timer tick: drains the analysis tap and analyses what came in. */
     void pullAndAnalyse();
 
     void paint (juce::Graphics& g) override;
 
+    /** Height of a curve, as a fraction of the plot, for a band magnitude: 0 up to below 0.92. */
+    float bandLevel (float magnitude) const;
+
+    /** The band value at axis position t (0 = 20 Hz, 1 = 200 Hz). */
+    float interpolateBands (const float* bands, float t) const;
+
+    static constexpr int numBands = 64;
+    static constexpr int imageWidth = 176;
+    static constexpr int imageHeight = 72;
+
+    // Read-only view of what paint draws, so the analysis can be inspected from outside.
+    const float* getInputBands() const noexcept { return inputBands; }
+    const float* getAddedBands() const noexcept { return addedBands; }
+    float getNormLevel() const noexcept { return normLevel; }
+    float getMassLevel() const noexcept { return massLevel; }
+    const juce::Image& getInputImage() const noexcept { return inputImage; }
+    const juce::Image& getAddedImage() const noexcept { return addedImage; }
+
 private:
+    static constexpr int fftOrder = 14;
+    static constexpr int fftSize = 1 << fftOrder;
+    static constexpr int maxPull = 4096;
+
+    void analyseBoth();
+    void analyseRing (const float* ring, float* bands);
+    void renderInputImage (juce::Image& image, const float* bands, juce::Colour colour, float gain);
+    void renderAddedImage();
+    int getCadence() const;
+
     TorvanelAudioProcessor& processorRef;
+    juce::dsp::FFT fft { fftOrder };
+    float inputRing[fftSize] {};
+    float addedRing[fftSize] {};
+    float window[fftSize] {};
+    float fftBuffer[2 * fftSize] {};
+    float pulledInput[maxPull] {};
+    float pulledOutput[maxPull] {};
+    float inputBands[numBands] {};
+    float addedBands[numBands] {};
+    juce::Image inputImage;
+    juce::Image addedImage;
+    int writeIndex = 0;
+    int samplesSinceAnalysis = 0;
+    float normLevel = 0.002f;
+    float massLevel = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MassDisplay)
 };

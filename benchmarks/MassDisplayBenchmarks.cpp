@@ -1,0 +1,153 @@
+// Microseconds of the energy display's work on the editor's 33 ms timer: one tick that
+// pulls a full 4096 samples (with its analyses and image renders) and one full paint at the
+// display's default size of 960 x 302. Prints tick + paint at the end.
+
+#include "audio_engine/TorvanelAudioProcessor.h"
+#include "editor/MassDisplay.h"
+#include "support/PrivateUserFolders.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace
+{
+using editor_internal::MassDisplay;
+
+constexpr int pullSize = 4096;
+
+/** Bass in, more bass out: both streams busy, so every curve and glow is drawn. */
+struct Streams
+{
+    explicit Streams (double sampleRate) : input (1, pullSize), output (1, pullSize)
+    {
+        const auto rate = sampleRate > 0.0 ? sampleRate : 48000.0;
+
+        for (int i = 0; i < pullSize; ++i)
+        {
+            const auto t = (double) i / rate;
+            const auto in = 0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 55.0 * t);
+            input.setSample (0, i, (float) in);
+            output.setSample (0, i, (float) (in + 0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * t)));
+        }
+    }
+
+    void push (TorvanelAudioProcessor& processor) const
+    {
+        processor.analysisTap.pushInput (input);
+        processor.analysisTap.pushOutput (output);
+    }
+
+    juce::AudioBuffer<float> input, output;
+};
+
+struct Setup
+{
+    explicit Setup (double sampleRate) : streams (sampleRate)
+    {
+        if (sampleRate > 0.0)
+            processor->setRateAndBufferSizeDetails (sampleRate, 512);
+
+        display->setSize (960, 302);
+
+        // Warm up: full rings, images created, levels settled.
+        for (int i = 0; i < 40; ++i)
+        {
+            streams.push (*processor);
+            display->pullAndAnalyse();
+        }
+    }
+
+    Streams streams;
+    std::unique_ptr<TorvanelAudioProcessor> processor = std::make_unique<TorvanelAudioProcessor>();
+    std::unique_ptr<MassDisplay> display = std::make_unique<MassDisplay> (*processor);
+};
+
+/** One timer tick with 4096 samples waiting: at 48 kHz two or three analyses, at a rate
+    below 7695 Hz (cadence 256) sixteen; then the levels and both image renders. */
+void tickBenchmark (benchmark::State& state)
+{
+    Setup setup ((double) state.range (0));
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        setup.streams.push (*setup.processor);
+        state.ResumeTiming();
+
+        setup.display->pullAndAnalyse();
+    }
+}
+
+/** One full paint at 960 x 302 into a software image, as the editor's repaint does. */
+void paintBenchmark (benchmark::State& state)
+{
+    Setup setup (48000.0);
+    juce::Image canvas (juce::Image::ARGB, 960, 302, true, juce::SoftwareImageType());
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (canvas);
+        setup.display->paint (g);
+        benchmark::DoNotOptimize (canvas.getPixelAt (480, 150));
+    }
+}
+
+class SumReporter final : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns (runs);
+
+        for (const auto& run : runs)
+            if (run.aggregate_name.empty() || run.aggregate_name == "mean")
+                microseconds[run.run_name.str()] = run.GetAdjustedRealTime(); // all runs are in microseconds
+    }
+
+    void printSums() const
+    {
+        const auto paint = find ("MassDisplay/paint_960x302");
+
+        for (const auto& [name, rate] : { std::pair { "MassDisplay/tick_full_pull/48000", "48 kHz" },
+                                          { "MassDisplay/tick_full_pull/0", "cadence 256" } })
+        {
+            const auto tick = find (name);
+            if (tick > 0.0 && paint > 0.0)
+                std::printf ("tick (%s) + paint: %.0f us + %.0f us = %.2f ms\n", rate, tick, paint, (tick + paint) * 1.0e-3);
+        }
+    }
+
+private:
+    double find (const std::string& name) const
+    {
+        const auto found = microseconds.find (name);
+        return found != microseconds.end() ? found->second : 0.0;
+    }
+
+    std::map<std::string, double> microseconds;
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    PrivateUserFolders userFolders;
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    benchmark::RegisterBenchmark ("MassDisplay/tick_full_pull", tickBenchmark)->Arg (48000)->Arg (0)->Unit (benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark ("MassDisplay/paint_960x302", paintBenchmark)->Unit (benchmark::kMicrosecond);
+
+    SumReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    reporter.printSums();
+    benchmark::Shutdown();
+    return 0;
+}
