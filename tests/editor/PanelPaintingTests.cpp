@@ -1,5 +1,7 @@
 #include "EditorTestSupport.h"
 
+#include <set>
+
 namespace
 {
 class PanelPainting : public EditorFixture
@@ -76,6 +78,17 @@ TEST_F (PanelPainting, PaintsBackgroundPanelAndPresetDisplay)
     const auto top = image.getPixelAt (640, 150);
     const auto bottom = image.getPixelAt (640, 700);
     EXPECT_GT (top.getGreen() + top.getBlue(), bottom.getGreen() + bottom.getBlue());
+}
+
+TEST_F (PanelPainting, ChassisTextureVariesAlongTheGradientsRows)
+{
+    const auto image = renderPanel();
+    std::set<juce::uint32> colours;
+
+    for (int x = 200; x < 1080; ++x) // behind the energy display: only panel layers there
+        colours.insert (image.getPixelAt (x, 300).getARGB());
+
+    EXPECT_GT (colours.size(), 20u);
 }
 
 TEST_F (PanelPainting, EditedKnobKeepsItsScaleMarksButShowsNoCaption)
