@@ -1,0 +1,192 @@
+// JUCE's message thread opens the X11 connection, so it needs the X11 declarations.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
+#include "JuceRuntime.h"
+
+#include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+
+#include <algorithm>
+
+namespace torvanel_clap
+{
+namespace
+{
+std::unique_ptr<JuceRuntime> runtime;
+
+// A host's timer only stands in for file-descriptor support, so it runs at display rate.
+constexpr uint32_t timerPeriodMs = 16;
+
+// Bounds one timer tick when something keeps posting messages.
+constexpr int maxMessagesPerTick = 256;
+} // namespace
+
+class JuceRuntime::FdListener final : private juce::LinuxEventLoopInternal::Listener
+{
+public:
+    explicit FdListener (JuceRuntime& ownerIn) : owner (ownerIn)
+    {
+        juce::LinuxEventLoopInternal::registerLinuxEventLoopListener (*this);
+    }
+
+    ~FdListener() override
+    {
+        juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener (*this);
+    }
+
+private:
+    void fdCallbacksChanged() override { owner.refreshRegistration(); }
+
+    JuceRuntime& owner;
+};
+
+JuceRuntime& JuceRuntime::getOrCreate()
+{
+    if (runtime == nullptr)
+        runtime.reset (new JuceRuntime());
+
+    return *runtime;
+}
+
+void JuceRuntime::shutdown()
+{
+    runtime.reset();
+}
+
+JuceRuntime::JuceRuntime()
+    : messageThread (std::make_unique<juce::SharedResourcePointer<juce::MessageThread>>()),
+      fdListener (std::make_unique<FdListener> (*this))
+{
+}
+
+JuceRuntime::~JuceRuntime()
+{
+    {
+        const std::lock_guard<std::recursive_mutex> lock (attachmentLock);
+        attachments.clear();
+        unregisterFromDriver();
+    }
+
+    fdListener.reset();
+
+    // The background thread must be the message thread again before JUCE shuts down.
+    if (! (*messageThread)->isRunning())
+        (*messageThread)->start();
+
+    messageThread.reset();
+}
+
+void JuceRuntime::attachHost (const clap_plugin* plugin, const clap_host* host)
+{
+    Attachment attachment;
+    attachment.plugin = plugin;
+    attachment.host = host;
+
+    if (host != nullptr && host->get_extension != nullptr)
+    {
+        auto* fds = static_cast<const clap_host_posix_fd_support*> (host->get_extension (host, CLAP_EXT_POSIX_FD_SUPPORT));
+        auto* timers = static_cast<const clap_host_timer_support*> (host->get_extension (host, CLAP_EXT_TIMER_SUPPORT));
+
+        if (fds != nullptr && fds->register_fd != nullptr && fds->unregister_fd != nullptr)
+            attachment.fdSupport = fds;
+
+        if (timers != nullptr && timers->register_timer != nullptr && timers->unregister_timer != nullptr)
+            attachment.timerSupport = timers;
+    }
+
+    if (attachment.fdSupport == nullptr && attachment.timerSupport == nullptr)
+        return;
+
+    const std::lock_guard<std::recursive_mutex> lock (attachmentLock);
+
+    if (attachments.empty())
+    {
+        (*messageThread)->stop();
+        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    }
+
+    attachments.push_back (attachment);
+    refreshRegistration();
+}
+
+void JuceRuntime::detachHost (const clap_plugin* plugin)
+{
+    const std::lock_guard<std::recursive_mutex> lock (attachmentLock);
+
+    const auto found = std::find_if (attachments.begin(), attachments.end(),
+                                     [plugin] (const Attachment& a) { return a.plugin == plugin; });
+
+    if (found == attachments.end())
+        return;
+
+    attachments.erase (found);
+    refreshRegistration();
+
+    if (attachments.empty())
+        (*messageThread)->start();
+}
+
+void JuceRuntime::handleFd (int fd)
+{
+    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
+}
+
+void JuceRuntime::handleTimer (const clap_plugin* plugin, clap_id id)
+{
+    if (plugin != registeredWith.plugin || id != timerId)
+        return;
+
+    for (int i = 0; i < maxMessagesPerTick; ++i)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            break;
+}
+
+void JuceRuntime::refreshRegistration()
+{
+    const std::lock_guard<std::recursive_mutex> lock (attachmentLock);
+    unregisterFromDriver();
+    registerWithDriver();
+}
+
+void JuceRuntime::unregisterFromDriver()
+{
+    const auto& old = registeredWith;
+
+    if (old.host != nullptr)
+    {
+        if (old.fdSupport != nullptr)
+            for (auto fd : registeredFds)
+                old.fdSupport->unregister_fd (old.host, fd);
+
+        if (old.timerSupport != nullptr && timerId != CLAP_INVALID_ID)
+            old.timerSupport->unregister_timer (old.host, timerId);
+    }
+
+    registeredFds.clear();
+    timerId = CLAP_INVALID_ID;
+    registeredWith = {};
+}
+
+void JuceRuntime::registerWithDriver()
+{
+    if (attachments.empty())
+        return;
+
+    registeredWith = attachments.front();
+    const auto& driver = registeredWith;
+
+    if (driver.fdSupport != nullptr)
+    {
+        for (auto fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+            if (driver.fdSupport->register_fd (driver.host, fd, CLAP_POSIX_FD_READ))
+                registeredFds.push_back (fd);
+    }
+    else if (driver.timerSupport != nullptr)
+    {
+        clap_id id = CLAP_INVALID_ID;
+
+        if (driver.timerSupport->register_timer (driver.host, timerPeriodMs, &id))
+            timerId = id;
+    }
+}
+} // namespace torvanel_clap
