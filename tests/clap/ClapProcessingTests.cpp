@@ -2,6 +2,8 @@
 
 #include "ClapTestHost.h"
 
+#include "support/SameBits.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -25,26 +27,6 @@ struct PortsConfigExtension
 };
 
 constexpr clap_id monoConfigId = 1;
-
-// Bit patterns, so that a NaN passed through counts as equal to itself.
-::testing::AssertionResult sameBits (const clapscenario::Samples& actual, const clapscenario::Samples& expected, int numChannels)
-{
-    if (actual.size() != expected.size())
-        return ::testing::AssertionFailure() << actual.size() << " samples instead of " << expected.size();
-
-    size_t differing = 0, first = 0;
-
-    for (size_t i = 0; i < actual.size(); ++i)
-        if (std::memcmp (&actual[i], &expected[i], sizeof (float)) != 0 && differing++ == 0)
-            first = i;
-
-    if (differing == 0)
-        return ::testing::AssertionSuccess();
-
-    return ::testing::AssertionFailure() << differing << " of " << actual.size() << " samples differ, first at frame "
-                                         << first / (size_t) numChannels << ": " << actual[first] << " instead of "
-                                         << expected[first];
-}
 
 std::unique_ptr<TestHost> prepareHost (const clapscenario::Scenario& scenario, bool offersMainLoop = true)
 {

@@ -3,6 +3,8 @@
 #include "HostedPlugin.h"
 #include "ReferenceSignal.h"
 
+#include "support/SameBits.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -95,26 +97,6 @@ std::optional<Samples> renderWithProcessorDirectly (const hostrender::Scenario& 
     Samples samples (data.getSize() / sizeof (float));
     std::memcpy (samples.data(), data.getData(), samples.size() * sizeof (float));
     return cache[scenario.name] = samples;
-}
-
-// Bit patterns, so that a NaN passed through counts as equal to itself.
-::testing::AssertionResult sameBits (const Samples& actual, const Samples& expected, int numChannels)
-{
-    if (actual.size() != expected.size())
-        return ::testing::AssertionFailure() << actual.size() << " samples instead of " << expected.size();
-
-    size_t differing = 0, first = 0;
-
-    for (size_t i = 0; i < actual.size(); ++i)
-        if (std::memcmp (&actual[i], &expected[i], sizeof (float)) != 0 && differing++ == 0)
-            first = i;
-
-    if (differing == 0)
-        return ::testing::AssertionSuccess();
-
-    return ::testing::AssertionFailure()
-           << differing << " of " << actual.size() << " samples differ, first at frame " << first / (size_t) numChannels
-           << " channel " << first % (size_t) numChannels << ": " << actual[first] << " instead of " << expected[first];
 }
 
 struct ExpectedParameter
