@@ -30,9 +30,17 @@ inline float dither (std::uint32_t hash) noexcept
     return (float) (hash & 0xffu) * 0.22f / 255.0f + 0.78f;
 }
 
-inline float alphaOf (const juce::Image::BitmapData& pixels, int x, int y) noexcept
+/** The glow images are ARGB, so a pixel is addressed directly instead of through
+    getPixelColour / setPixelColour, which unpremultiply and switch on the format per call.
+    The alpha byte survives premultiplication unchanged. */
+inline juce::PixelARGB& pixelAt (const juce::Image::BitmapData& pixels, int x, int y) noexcept
 {
-    return pixels.getPixelColour (x, y).getFloatAlpha();
+    return *reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y));
+}
+
+inline float alphaOf (const juce::PixelARGB& pixel) noexcept
+{
+    return (float) pixel.getAlpha() / 255.0f;
 }
 
 int truncate (float v) noexcept { return (int) v; }
@@ -106,7 +114,10 @@ void MassDisplay::analyseRing (const float* ring, float* bands)
         fftBuffer[i] = ring[(writeIndex + i) & (fftSize - 1)] * window[i];
 
     std::fill (fftBuffer + fftSize, fftBuffer + 2 * fftSize, 0.0f);
-    fft.performFrequencyOnlyForwardTransform (fftBuffer);
+
+    // Only bins below Nyquist are read, and their magnitudes do not depend on whether the
+    // mirrored upper half is computed too; skipping it halves the magnitude pass.
+    fft.performFrequencyOnlyForwardTransform (fftBuffer, true);
 
     const auto rate = processorRef.getSampleRate();
     const auto sr = (float) (rate > 1.0 ? rate : 1.0);
@@ -170,8 +181,9 @@ void MassDisplay::renderInputImage (juce::Image& image, const float* bands, juce
                                : 0.0f;
 
             const auto hash = ((std::uint32_t) y * 19349663u) ^ ((std::uint32_t) x * 73856093u);
-            const auto a = dither (hash) * v + alphaOf (pixels, x, y) * inputFade;
-            pixels.setPixelColour (x, y, colour.withAlpha (juce::jlimit (0.0f, inputAlphaCap, a)));
+            auto& pixel = pixelAt (pixels, x, y);
+            const auto a = dither (hash) * v + alphaOf (pixel) * inputFade;
+            pixel = colour.withAlpha (juce::jlimit (0.0f, inputAlphaCap, a)).getPixelARGB();
         }
     }
 }
@@ -212,8 +224,9 @@ void MassDisplay::renderAddedImage()
                                : 0.0f;
 
             const auto hash = ((std::uint32_t) y * 83492791u) ^ ((std::uint32_t) x * 19349663u);
-            const auto a = dither (hash) * u + alphaOf (pixels, x, y) * addedFade;
-            pixels.setPixelColour (x, y, Palette::amber.withAlpha (juce::jlimit (0.0f, addedAlphaCap, a)));
+            auto& pixel = pixelAt (pixels, x, y);
+            const auto a = dither (hash) * u + alphaOf (pixel) * addedFade;
+            pixel = Palette::amber.withAlpha (juce::jlimit (0.0f, addedAlphaCap, a)).getPixelARGB();
         }
     }
 }
@@ -336,9 +349,9 @@ void MassDisplay::paint (juce::Graphics& g)
     const auto legendX = w - 92.0f * s;
     const auto legendTextX = truncate (15.0f * s + w - 92.0f * s);
 
+    g.setFont (juce::Font (FontOptions (9.0f * s).withStyle ("Bold")));
     g.setColour (Palette::cyan.withAlpha (0.88f));
     g.fillRect (juce::Rectangle<float> (legendX, 10.0f * s + 5.8f * s, 10.0f * s, 1.5f * s));
-    g.setFont (juce::Font (FontOptions (9.0f * s).withStyle ("Bold")));
     g.drawText ("INPUT", legendTextX, truncate (10.0f * s), R (52.0f * s), R (12.0f * s), juce::Justification::left, true);
 
     g.setColour (Palette::amber.withAlpha ((juce::uint8) 235));
