@@ -1,10 +1,7 @@
 #pragma once
 
-#include <algorithm>
-#include <cmath>
-#include <cstdint>
-#include <cstring>
-#include <limits>
+#include "support/BassTestSignal.h"
+
 #include <string>
 #include <vector>
 
@@ -67,30 +64,8 @@ inline const Scenario* findScenario (const std::string& name)
 /** Interleaved samples, numChannels per frame. */
 using Samples = std::vector<float>;
 
-/** Bass sines that change pitch and level, low noise and one NaN. */
 inline Samples makeTestSignal (int numChannels)
 {
-    Samples samples ((size_t) (numFrames * numChannels));
-    std::uint32_t noiseState = 0x2468aceu;
-    const auto twoPi = 2.0 * 3.14159265358979323846;
-
-    for (int frame = 0; frame < numFrames; ++frame)
-    {
-        const auto t = frame / sampleRate;
-        const auto level = (frame / 9000) % 3 == 2 ? 0.1 : 0.55;
-        const auto fundamental = frame < numFrames / 2 ? 46.2 : 65.4;
-
-        for (int channel = 0; channel < numChannels; ++channel)
-        {
-            noiseState = noiseState * 1664525u + 1013904223u;
-            const auto noise = ((double) (noiseState >> 8) / 16777216.0 - 0.5) * 0.04;
-            const auto f = fundamental * (channel == 0 ? 1.0 : 1.25);
-            samples[(size_t) (frame * numChannels + channel)]
-                = (float) (level * std::sin (twoPi * f * t) + 0.25 * std::sin (twoPi * 3.0 * f * t) + noise);
-        }
-    }
-
-    samples[(size_t) (20000 * numChannels)] = std::numeric_limits<float>::quiet_NaN();
-    return samples;
+    return makeBassTestSignal (numFrames, numChannels, sampleRate);
 }
 } // namespace clapscenario

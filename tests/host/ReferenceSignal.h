@@ -1,11 +1,10 @@
 #pragma once
 
+#include "support/BassTestSignal.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdint>
-#include <limits>
 #include <vector>
 
 /*  The signal, parameter settings and block loop shared by the reference renderer (which
@@ -60,34 +59,9 @@ inline juce::AudioChannelSet getChannelSet (const Scenario& scenario)
 /** Interleaved samples, numChannels per frame. */
 using Samples = std::vector<float>;
 
-/** Bass sines that change pitch and level, low noise and one NaN: enough to move the pitch
-    tracker, the envelopes and the non-finite guard. */
 inline Samples makeTestSignal (int numChannels)
 {
-    Samples samples ((size_t) (numFrames * numChannels));
-    std::uint32_t noiseState = 0x1234567u;
-    const auto twoPi = 2.0 * 3.14159265358979323846;
-
-    for (int frame = 0; frame < numFrames; ++frame)
-    {
-        const auto t = frame / sampleRate;
-        const auto secondHalf = frame >= numFrames / 2;
-        const auto level = (frame / 12000) % 3 == 2 ? 0.15 : 0.6;
-
-        for (int channel = 0; channel < numChannels; ++channel)
-        {
-            const auto fundamental = (secondHalf ? 73.4 : 41.2) * (channel == 0 ? 1.0 : 1.5);
-            noiseState = noiseState * 1664525u + 1013904223u;
-            const auto noise = ((double) (noiseState >> 8) / 16777216.0 - 0.5) * 0.05;
-            const auto value = level * std::sin (twoPi * fundamental * t)
-                             + 0.2 * std::sin (twoPi * 2.0 * fundamental * t + 0.3 * channel)
-                             + noise;
-            samples[(size_t) (frame * numChannels + channel)] = (float) value;
-        }
-    }
-
-    samples[(size_t) (30000 * numChannels)] = std::numeric_limits<float>::quiet_NaN();
-    return samples;
+    return makeBassTestSignal (numFrames, numChannels, sampleRate);
 }
 
 /** Runs the samples through an already prepared processor in blocks of blockSize. */
