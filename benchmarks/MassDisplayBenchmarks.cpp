@@ -2,6 +2,8 @@
 // pulls a full 4096 samples (with its analyses and image renders) and one full paint at the
 // display's default size of 960 x 302. Prints tick + paint at the end.
 
+#include "MeanFigureReporter.h"
+
 #include "audio_engine/TorvanelAudioProcessor.h"
 #include "editor/MassDisplay.h"
 #include "support/PrivateUserFolders.h"
@@ -10,7 +12,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -97,40 +98,19 @@ void paintBenchmark (benchmark::State& state)
     }
 }
 
-class SumReporter final : public benchmark::ConsoleReporter
+/** Tick plus paint, the cost of one editor frame, after the table. */
+void printSums (const MeanFigureReporter& reporter)
 {
-public:
-    void ReportRuns (const std::vector<Run>& runs) override
+    const auto paint = reporter.find ("MassDisplay/paint_960x302");
+
+    for (const auto& [name, rate] : { std::pair { "MassDisplay/tick_full_pull/48000", "48 kHz" },
+                                      { "MassDisplay/tick_full_pull/0", "cadence 256" } })
     {
-        ConsoleReporter::ReportRuns (runs);
-
-        for (const auto& run : runs)
-            if (run.aggregate_name.empty() || run.aggregate_name == "mean")
-                microseconds[run.run_name.str()] = run.GetAdjustedRealTime(); // all runs are in microseconds
+        const auto tick = reporter.find (name);
+        if (tick > 0.0 && paint > 0.0)
+            std::printf ("tick (%s) + paint: %.0f us + %.0f us = %.2f ms\n", rate, tick, paint, (tick + paint) * 1.0e-3);
     }
-
-    void printSums() const
-    {
-        const auto paint = find ("MassDisplay/paint_960x302");
-
-        for (const auto& [name, rate] : { std::pair { "MassDisplay/tick_full_pull/48000", "48 kHz" },
-                                          { "MassDisplay/tick_full_pull/0", "cadence 256" } })
-        {
-            const auto tick = find (name);
-            if (tick > 0.0 && paint > 0.0)
-                std::printf ("tick (%s) + paint: %.0f us + %.0f us = %.2f ms\n", rate, tick, paint, (tick + paint) * 1.0e-3);
-        }
-    }
-
-private:
-    double find (const std::string& name) const
-    {
-        const auto found = microseconds.find (name);
-        return found != microseconds.end() ? found->second : 0.0;
-    }
-
-    std::map<std::string, double> microseconds;
-};
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -145,9 +125,14 @@ int main (int argc, char** argv)
     benchmark::RegisterBenchmark ("MassDisplay/tick_full_pull", tickBenchmark)->Arg (48000)->Arg (0)->Unit (benchmark::kMicrosecond);
     benchmark::RegisterBenchmark ("MassDisplay/paint_960x302", paintBenchmark)->Unit (benchmark::kMicrosecond);
 
-    SumReporter reporter;
+    // Every benchmark here reports in microseconds.
+    MeanFigureReporter reporter ([] (const MeanFigureReporter::Run& run, double& microseconds)
+    {
+        microseconds = run.GetAdjustedRealTime();
+        return true;
+    });
     benchmark::RunSpecifiedBenchmarks (&reporter);
-    reporter.printSums();
+    printSums (reporter);
     benchmark::Shutdown();
     return 0;
 }

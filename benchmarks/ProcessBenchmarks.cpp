@@ -2,6 +2,8 @@
 // the vector engine alone and the scalar reference model, for small and large blocks,
 // default settings and everything switched on. Prints the model/engine ratio at the end.
 
+#include "MeanFigureReporter.h"
+
 #include "audio_engine/BassEngine.h"
 #include "audio_engine/TorvanelAudioProcessor.h"
 #include "model/ScalarBassModel.h"
@@ -11,7 +13,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -161,46 +162,22 @@ void registerAll()
     }
 }
 
-/** Keeps each run's ns per frame so the ratios can be printed after the table. */
-class RatioReporter final : public benchmark::ConsoleReporter
+/** The engine's speed-up over the scalar model, per configuration, after the table. */
+void printRatios (const MeanFigureReporter& reporter)
 {
-public:
-    void ReportRuns (const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns (runs);
+    std::printf ("\n%-36s %14s %14s %14s %10s\n", "configuration", "processBlock", "BassEngine", "scalar model", "speed-up");
 
-        // With --benchmark_repetitions the mean stands for the repetitions.
-        for (const auto& run : runs)
-            if (run.aggregate_name.empty() || run.aggregate_name == "mean")
-                if (auto counter = run.counters.find ("ns_per_frame"); counter != run.counters.end())
-                    nsPerFrame[run.run_name.str()] = counter->second.value;
-    }
-
-    void printRatios() const
-    {
-        std::printf ("\n%-36s %14s %14s %14s %10s\n", "configuration", "processBlock", "BassEngine", "scalar model", "speed-up");
-
-        for (const auto setup : { "defaults", "everything_on" })
-            for (const auto blockSize : { "32", "512" })
-            {
-                const auto key = std::string ("/") + setup + "/" + blockSize;
-                const auto processorNs = find ("processBlock" + key);
-                const auto engineNs = find ("BassEngine" + key);
-                const auto modelNs = find ("ScalarBassModel" + key);
-                std::printf ("%-36s %11.2f ns %11.2f ns %11.2f ns %9.2fx\n", (std::string (setup) + ", block " + blockSize).c_str(),
-                             processorNs, engineNs, modelNs, engineNs > 0.0 ? modelNs / engineNs : 0.0);
-            }
-    }
-
-private:
-    double find (const std::string& name) const
-    {
-        const auto found = nsPerFrame.find (name);
-        return found != nsPerFrame.end() ? found->second : 0.0;
-    }
-
-    std::map<std::string, double> nsPerFrame;
-};
+    for (const auto setup : { "defaults", "everything_on" })
+        for (const auto blockSize : { "32", "512" })
+        {
+            const auto key = std::string ("/") + setup + "/" + blockSize;
+            const auto processorNs = reporter.find ("processBlock" + key);
+            const auto engineNs = reporter.find ("BassEngine" + key);
+            const auto modelNs = reporter.find ("ScalarBassModel" + key);
+            std::printf ("%-36s %11.2f ns %11.2f ns %11.2f ns %9.2fx\n", (std::string (setup) + ", block " + blockSize).c_str(),
+                         processorNs, engineNs, modelNs, engineNs > 0.0 ? modelNs / engineNs : 0.0);
+        }
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -213,9 +190,17 @@ int main (int argc, char** argv)
         return 1;
 
     registerAll();
-    RatioReporter reporter;
+    MeanFigureReporter reporter ([] (const MeanFigureReporter::Run& run, double& nsPerFrame)
+    {
+        const auto counter = run.counters.find ("ns_per_frame");
+        if (counter == run.counters.end())
+            return false;
+
+        nsPerFrame = counter->second.value;
+        return true;
+    });
     benchmark::RunSpecifiedBenchmarks (&reporter);
-    reporter.printRatios();
+    printRatios (reporter);
     benchmark::Shutdown();
     return 0;
 }
