@@ -1,4 +1,4 @@
-#include "PixelProbe.h"
+#include "support/PixelProbe.h"
 
 #include "editor/FontOptionsCompat.h"
 #include "editor/TolvLookAndFeel.h"

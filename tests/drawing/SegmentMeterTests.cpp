@@ -1,4 +1,4 @@
-#include "PixelProbe.h"
+#include "support/PixelProbe.h"
 
 #include "audio_engine/TorvanelAudioProcessor.h"
 #include "editor/SegmentMeter.h"

@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "support/PixelProbe.h"
 
 #include <set>
 
@@ -9,18 +10,13 @@ class PanelPainting : public EditorFixture
 protected:
     juce::Image renderPanel()
     {
-        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
-        juce::Graphics g (image);
-        editor->paint (g);
-        return image;
+        return pixel_probe::render (editor->getWidth(), editor->getHeight(), [this] (juce::Graphics& g) { editor->paint (g); });
     }
 
     juce::Image renderLabels()
     {
-        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
-        juce::Graphics g (image);
-        editor->paintOverChildren (g);
-        return image;
+        return pixel_probe::render (editor->getWidth(), editor->getHeight(),
+                                    [this] (juce::Graphics& g) { editor->paintOverChildren (g); });
     }
 
     static bool identical (const juce::Image& a, const juce::Image& b)

@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "support/PixelProbe.h"
 
 #include "editor/EmbeddedImages.h"
 
@@ -11,9 +12,8 @@ namespace
     from a few speckles; the chassis texture varies along it. */
 float shareOfCommonestColour (TorvanelAudioProcessorEditor& editor, int y)
 {
-    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
-    juce::Graphics g (image);
-    editor.paint (g);
+    const auto image = pixel_probe::render (editor.getWidth(), editor.getHeight(),
+                                            [&editor] (juce::Graphics& g) { editor.paint (g); });
 
     std::map<juce::uint32, int> counts;
     const int x0 = 200, x1 = 1080; // behind the energy display: only panel layers there

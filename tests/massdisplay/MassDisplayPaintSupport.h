@@ -3,6 +3,7 @@
 #include "MassDisplayRig.h"
 
 #include "editor/EmbeddedImages.h"
+#include "support/PixelProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,7 @@ namespace massdisplay_test
 inline juce::Image paintDisplay (MassDisplay& display, int width, int height)
 {
     display.setSize (width, height);
-    juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
-    juce::Graphics g (image);
-    display.paint (g);
-    return image;
+    return pixel_probe::render (width, height, [&display] (juce::Graphics& g) { display.paint (g); });
 }
 
 inline bool near (juce::Colour a, juce::Colour b, int tolerance)
