@@ -18,7 +18,8 @@ using namespace claptest;
 
 namespace
 {
-// What the packaged headers lack, as the published ABI lays it out.
+// What the packaged headers lack, as the published ABI lays it out. Declared here apart from
+// the module's own declarations, so that a layout slip in those shows up as a failure.
 struct PortsConfig
 {
     clap_id id;
