@@ -1,19 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test (GUI tests under a
-# private Xvfb display). Usage: scripts/run-tests.sh [extra ctest arguments]
+# The README's test command: installs what is missing, then builds and tests every
+# configuration in turn. Extra arguments go to every ctest run (for example -R Engine).
+# TORVANEL_SKIP_WINDOWS=1 and TORVANEL_SKIP_SANITIZERS=1 shorten local runs; CI runs all.
 set -euo pipefail
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${TORVANEL_BUILD_DIR:-"$root/build"}
+scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
-"$root/scripts/install-dependencies.sh"
+"$scripts/install-dependencies.sh"
 
-# Lets ccache share results between build folders of the same checkout.
-export CCACHE_BASEDIR="$root"
-
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTORVANEL_BUILD_TESTS=ON -DTORVANEL_BUILD_BENCHMARKS=ON
-cmake --build "$build" --parallel
-
-# xvfb-run starts its own X server on a free display and stops it afterwards.
-xvfb-run --auto-servernum --server-args="-screen 0 1920x1080x24 -nolisten tcp" \
-    ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" "$@"
+"$scripts/test-linux.sh" "$@"
