@@ -94,6 +94,12 @@ void paintBenchmark (benchmark::State& state)
     setup.display->setSize (width, height);
     juce::Image canvas (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
 
+    // The overlay picture is decoded once per module, on the first paint.
+    {
+        juce::Graphics g (canvas);
+        setup.display->paint (g);
+    }
+
     for (auto _ : state)
     {
         state.PauseTiming();

@@ -95,12 +95,12 @@ void fillSamplePoints (SamplePoint* points, int count, float spanStart, float sp
 }
 
 /** Renders source as the software renderer's medium-quality fill draws it with the given
-    transform into deviceArea, into an image of that area, and returns the rows of it that
-    can hold anything but transparent pixels; the others are left as they were. The weights
-    of a pixel are products of a column weight and a row weight, so a row of horizontal sums
-    per source row serves all the destination rows that read it. */
-juce::Range<int> stretchImage (const juce::Image& source, juce::Image& dest, const juce::AffineTransform& sourceToDevice,
-                               juce::Rectangle<int> deviceArea)
+    transform into deviceArea, into an image of that area, and returns the part of it that
+    can hold anything but transparent pixels; the rest is left as it was. The weights of a
+    pixel are products of a column weight and a row weight, so a row of horizontal sums per
+    source row serves all the destination rows that read it. */
+juce::Rectangle<int> stretchImage (const juce::Image& source, juce::Image& dest, const juce::AffineTransform& sourceToDevice,
+                                   juce::Rectangle<int> deviceArea)
 {
     const auto width = deviceArea.getWidth(), height = deviceArea.getHeight();
     const auto inverse = sourceToDevice.inverted();
@@ -119,78 +119,94 @@ juce::Range<int> stretchImage (const juce::Image& source, juce::Image& dest, con
     };
 
     // The renderer fills the first pixel of each row on its own, then the rest as one span.
-    std::vector<SamplePoint> columns ((size_t) width);
+    std::vector<SamplePoint> columns ((size_t) width), rows ((size_t) height);
     fillSpan (columns.data(), deviceArea.getX(), deviceArea.getY(), 1, true);
 
     if (width > 1)
         fillSpan (columns.data() + 1, deviceArea.getX() + 1, deviceArea.getY(), width - 1, true);
 
+    for (int y = 0; y < height; ++y)
+        fillSpan (&rows[(size_t) y], deviceArea.getX(), deviceArea.getY() + y, 1, false);
+
     const juce::Image::BitmapData from (source, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData to (dest, juce::Image::BitmapData::writeOnly);
 
+    // Glow rarely fills the whole plot: what reads only transparent source pixels stays
+    // transparent and is neither computed nor drawn.
+    std::vector<bool> rowHasInk ((size_t) source.getHeight()), columnHasInk ((size_t) source.getWidth());
+
+    for (int y = 0; y < source.getHeight(); ++y)
+    {
+        const auto* pixel = from.getLinePointer (y);
+
+        for (int x = 0; x < source.getWidth(); ++x, pixel += from.pixelStride)
+        {
+            if ((pixel[0] | pixel[1] | pixel[2] | pixel[3]) != 0)
+            {
+                rowHasInk[(size_t) y] = true;
+                columnHasInk[(size_t) x] = true;
+            }
+        }
+    }
+
+    const auto inkedRange = [] (const std::vector<SamplePoint>& points, const std::vector<bool>& hasInk)
+    {
+        juce::Range<int> range;
+
+        for (int i = 0; i < (int) points.size(); ++i)
+            if (hasInk[(size_t) points[(size_t) i].lower] || hasInk[(size_t) points[(size_t) i].upper])
+                range = range.isEmpty() ? juce::Range<int> (i, i + 1) : range.getUnionWith ({ i, i + 1 });
+
+        return range;
+    };
+
+    const auto xs = inkedRange (columns, columnHasInk), ys = inkedRange (rows, rowHasInk);
+
+    if (xs.isEmpty() || ys.isEmpty())
+        return {};
+
     // Horizontal sums of two source rows, 4 channels a pixel, each up to 256 x 255.
-    std::vector<juce::uint16> sums[2] { std::vector<juce::uint16> ((size_t) width * 4),
-                                        std::vector<juce::uint16> ((size_t) width * 4) };
+    const auto numValues = (size_t) xs.getLength() * 4;
+    std::vector<juce::uint16> sums[2] { std::vector<juce::uint16> (numValues), std::vector<juce::uint16> (numValues) };
     int rowOfSums[2] { -1, -1 };
 
-    const auto sumsOf = [&] (int sourceRow, int slot) -> const juce::uint16*
+    const auto sumsOf = [&] (int sourceRow) -> const juce::uint16*
     {
-        auto& out = sums[slot];
+        const auto slot = sourceRow & 1;
+        auto* out = sums[slot].data();
 
         if (rowOfSums[slot] != sourceRow)
         {
             const auto* line = from.getLinePointer (sourceRow);
 
-            for (int x = 0; x < width; ++x)
+            for (auto x = xs.getStart(); x < xs.getEnd(); ++x, out += 4)
             {
                 const auto& c = columns[(size_t) x];
                 const auto* a = line + c.lower * from.pixelStride;
                 const auto* b = line + c.upper * from.pixelStride;
 
                 for (int channel = 0; channel < 4; ++channel)
-                    out[(size_t) (x * 4 + channel)] = (juce::uint16) ((256 - c.weight) * a[channel] + c.weight * b[channel]);
+                    out[channel] = (juce::uint16) ((256 - c.weight) * a[channel] + c.weight * b[channel]);
             }
 
             rowOfSums[slot] = sourceRow;
         }
 
-        return out.data();
+        return sums[slot].data();
     };
 
-    // Glow rarely fills the whole height: rows that only read transparent source rows stay
-    // transparent and are neither computed nor drawn.
-    std::vector<bool> sourceRowIsClear ((size_t) source.getHeight());
-
-    for (int y = 0; y < source.getHeight(); ++y)
-    {
-        const auto* line = from.getLinePointer (y);
-        sourceRowIsClear[(size_t) y] = std::all_of (line, line + source.getWidth() * from.pixelStride, [] (auto b) { return b == 0; });
-    }
-
-    std::vector<SamplePoint> rows ((size_t) height);
-    juce::Range<int> drawn;
-
-    for (int y = 0; y < height; ++y)
-    {
-        auto& r = rows[(size_t) y];
-        fillSpan (&r, deviceArea.getX(), deviceArea.getY() + y, 1, false);
-
-        if (! (sourceRowIsClear[(size_t) r.lower] && sourceRowIsClear[(size_t) r.upper]))
-            drawn = drawn.isEmpty() ? juce::Range<int> (y, y + 1) : drawn.getUnionWith ({ y, y + 1 });
-    }
-
-    for (auto y = drawn.getStart(); y < drawn.getEnd(); ++y)
+    for (auto y = ys.getStart(); y < ys.getEnd(); ++y)
     {
         const auto& r = rows[(size_t) y];
-        const auto* upperSums = sumsOf (r.lower, r.lower & 1);
-        const auto* lowerSums = r.upper == r.lower ? upperSums : sumsOf (r.upper, r.upper & 1);
-        auto* out = to.getLinePointer (y);
+        const auto* upperSums = sumsOf (r.lower);
+        const auto* lowerSums = r.upper == r.lower ? upperSums : sumsOf (r.upper);
+        auto* out = to.getPixelPointer (xs.getStart(), y);
 
-        for (int i = 0; i < width * 4; ++i)
+        for (size_t i = 0; i < numValues; ++i)
             out[i] = (juce::uint8) (((256 - r.weight) * upperSums[i] + r.weight * lowerSums[i] + 32768) >> 16);
     }
 
-    return drawn;
+    return { xs.getStart(), ys.getStart(), xs.getLength(), ys.getLength() };
 }
 } // namespace
 
@@ -382,13 +398,13 @@ void MassDisplay::renderAddedImage()
 
 void MassDisplay::PlotLayer::draw (juce::Graphics& g, float scale) const
 {
-    if (rows.isEmpty())
+    if (content.isEmpty())
         return;
 
     // One device pixel per image pixel, so the renderer blits instead of resampling.
-    g.drawImageTransformed (image.getClippedImage ({ 0, rows.getStart(), image.getWidth(), rows.getLength() }),
-                            juce::AffineTransform::translation ((float) deviceArea.getX(), (float) (deviceArea.getY() + rows.getStart()))
-                                .scaled (1.0f / scale));
+    const auto topLeft = deviceArea.getPosition() + content.getPosition();
+    g.drawImageTransformed (image.getClippedImage (content),
+                            juce::AffineTransform::translation ((float) topLeft.x, (float) topLeft.y).scaled (1.0f / scale));
 }
 
 void MassDisplay::drawOverlay (juce::Graphics& g, const juce::Image& overlay, juce::Rectangle<float> plot, float scale)
@@ -408,7 +424,7 @@ void MassDisplay::drawOverlay (juce::Graphics& g, const juce::Image& overlay, ju
     {
         scaledOverlay = { juce::Image (juce::Image::ARGB, deviceArea.getWidth(), deviceArea.getHeight(), true,
                                        juce::NativeImageType()),
-                          deviceArea, { 0, deviceArea.getHeight() }, 0 };
+                          deviceArea, deviceArea.withZeroOrigin(), 0 };
         juce::Graphics layer (scaledOverlay.image);
         layer.addTransform (juce::AffineTransform::scale (scale)
                                 .translated ((float) -deviceArea.getX(), (float) -deviceArea.getY()));
@@ -447,7 +463,7 @@ void MassDisplay::drawGlow (juce::Graphics& g, juce::Rectangle<float> plot, floa
                 layer->image = juce::Image (juce::Image::ARGB, deviceArea.getWidth(), deviceArea.getHeight(), false,
                                             juce::NativeImageType());
 
-            layer->rows = stretchImage (*glow, layer->image, toDevice, deviceArea);
+            layer->content = stretchImage (*glow, layer->image, toDevice, deviceArea);
             layer->deviceArea = deviceArea;
             layer->sourceVersion = glowVersion;
         }

@@ -62,7 +62,7 @@ private:
     {
         juce::Image image;
         juce::Rectangle<int> deviceArea;
-        juce::Range<int> rows; // the rows of image worth drawing
+        juce::Rectangle<int> content; // the part of image worth drawing
         juce::uint32 sourceVersion = 0;
 
         bool isFor (juce::Rectangle<int> area, juce::uint32 version) const noexcept
