@@ -10,8 +10,11 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
+
+#include <emmintrin.h>
 
 namespace editor_internal
 {
@@ -94,6 +97,34 @@ void fillSamplePoints (SamplePoint* points, int count, float spanStart, float sp
     }
 }
 
+/** out = ((256 - w) x upper + w x lower + 32768) >> 16 for sums of up to 65280, exactly, in
+    16-bit lanes: with U = 256 Uh + Ul, the sum is 256 (weighted highs) + (weighted lows) +
+    32768, and the result, at most 255, needs no more than 16 bits at any step. */
+void blendRows (const juce::uint16* upper, const juce::uint16* lower, juce::uint32 w, juce::uint8* out, size_t count)
+{
+    const auto upperWeight = _mm_set1_epi16 ((short) (256 - w)), lowerWeight = _mm_set1_epi16 ((short) w);
+    const auto lowBytes = _mm_set1_epi16 (0xff), half = _mm_set1_epi16 (128);
+
+    const auto blend8 = [&] (const juce::uint16* u, const juce::uint16* l)
+    {
+        const auto uv = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (u));
+        const auto lv = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (l));
+        const auto highs = _mm_add_epi16 (_mm_mullo_epi16 (_mm_srli_epi16 (uv, 8), upperWeight),
+                                          _mm_mullo_epi16 (_mm_srli_epi16 (lv, 8), lowerWeight));
+        const auto lows = _mm_add_epi16 (_mm_mullo_epi16 (_mm_and_si128 (uv, lowBytes), upperWeight),
+                                         _mm_mullo_epi16 (_mm_and_si128 (lv, lowBytes), lowerWeight));
+        return _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (highs, _mm_srli_epi16 (lows, 8)), half), 8);
+    };
+
+    size_t i = 0;
+
+    for (; i + 16 <= count; i += 16)
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i), _mm_packus_epi16 (blend8 (upper + i, lower + i), blend8 (upper + i + 8, lower + i + 8)));
+
+    for (; i < count; ++i)
+        out[i] = (juce::uint8) (((256 - w) * upper[i] + w * lower[i] + 32768) >> 16);
+}
+
 /** Renders source as the software renderer's medium-quality fill draws it with the given
     transform into deviceArea, into an image of that area, and returns the part of it that
     can hold anything but transparent pixels; the rest is left as it was. The weights of a
@@ -165,9 +196,21 @@ juce::Rectangle<int> stretchImage (const juce::Image& source, juce::Image& dest,
     if (xs.isEmpty() || ys.isEmpty())
         return {};
 
-    // Horizontal sums of two source rows, 4 channels a pixel, each up to 256 x 255.
+    // Per column, the weights of its two source pixels, four channels each, as 16-bit lanes.
+    std::vector<std::array<short, 8>> columnWeights ((size_t) xs.getLength());
+
+    for (auto x = xs.getStart(); x < xs.getEnd(); ++x)
+    {
+        const auto w = (short) columns[(size_t) x].weight, rest = (short) (256 - w);
+        columnWeights[(size_t) (x - xs.getStart())] = { rest, rest, rest, rest, w, w, w, w };
+    }
+
+    // Horizontal sums of two source rows, 4 channels a pixel, each up to 256 x 255. A sample
+    // reads its pixel and the next one, whose weight is 0 at the right edge, so the source
+    // row is copied with one transparent pixel after it.
     const auto numValues = (size_t) xs.getLength() * 4;
-    std::vector<juce::uint16> sums[2] { std::vector<juce::uint16> (numValues), std::vector<juce::uint16> (numValues) };
+    std::vector<juce::uint16> sums[2] { std::vector<juce::uint16> (numValues + 4), std::vector<juce::uint16> (numValues + 4) };
+    std::vector<juce::uint8> paddedRow ((size_t) (source.getWidth() + 1) * 4);
     int rowOfSums[2] { -1, -1 };
 
     const auto sumsOf = [&] (int sourceRow) -> const juce::uint16*
@@ -177,16 +220,15 @@ juce::Rectangle<int> stretchImage (const juce::Image& source, juce::Image& dest,
 
         if (rowOfSums[slot] != sourceRow)
         {
-            const auto* line = from.getLinePointer (sourceRow);
+            std::memcpy (paddedRow.data(), from.getLinePointer (sourceRow), (size_t) source.getWidth() * 4);
 
             for (auto x = xs.getStart(); x < xs.getEnd(); ++x, out += 4)
             {
-                const auto& c = columns[(size_t) x];
-                const auto* a = line + c.lower * from.pixelStride;
-                const auto* b = line + c.upper * from.pixelStride;
-
-                for (int channel = 0; channel < 4; ++channel)
-                    out[channel] = (juce::uint16) ((256 - c.weight) * a[channel] + c.weight * b[channel]);
+                const auto pair = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (paddedRow.data() + columns[(size_t) x].lower * 4)),
+                                                     _mm_setzero_si128());
+                const auto weights = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (columnWeights[(size_t) (x - xs.getStart())].data()));
+                const auto products = _mm_mullo_epi16 (pair, weights);
+                _mm_storel_epi64 (reinterpret_cast<__m128i*> (out), _mm_add_epi16 (products, _mm_srli_si128 (products, 8)));
             }
 
             rowOfSums[slot] = sourceRow;
@@ -200,10 +242,7 @@ juce::Rectangle<int> stretchImage (const juce::Image& source, juce::Image& dest,
         const auto& r = rows[(size_t) y];
         const auto* upperSums = sumsOf (r.lower);
         const auto* lowerSums = r.upper == r.lower ? upperSums : sumsOf (r.upper);
-        auto* out = to.getPixelPointer (xs.getStart(), y);
-
-        for (size_t i = 0; i < numValues; ++i)
-            out[i] = (juce::uint8) (((256 - r.weight) * upperSums[i] + r.weight * lowerSums[i] + 32768) >> 16);
+        blendRows (upperSums, lowerSums, r.weight, to.getPixelPointer (xs.getStart(), y), numValues);
     }
 
     return { xs.getStart(), ys.getStart(), xs.getLength(), ys.getLength() };
