@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -386,9 +387,11 @@ void MassDisplay::analyseRing (const float* ring, float* bands)
 
     std::fill (fftBuffer + fftSize, fftBuffer + 2 * fftSize, 0.0f);
 
-    // Only bins below Nyquist are read, and their magnitudes do not depend on whether the
-    // mirrored upper half is computed too; skipping it halves the magnitude pass.
-    fft.performFrequencyOnlyForwardTransform (fftBuffer, true);
+    // The bands read two bins each, so only those magnitudes are taken, the same way
+    // performFrequencyOnlyForwardTransform takes every one of them (std::abs of the bin).
+    fft.performRealOnlyForwardTransform (fftBuffer, true);
+    const auto* spectrum = reinterpret_cast<const std::complex<float>*> (fftBuffer);
+    const auto magnitude = [spectrum] (int bin) { return std::abs (spectrum[bin]); };
 
     const auto rate = processorRef.getSampleRate();
     const auto sr = (float) (rate > 1.0 ? rate : 1.0);
@@ -398,7 +401,8 @@ void MassDisplay::analyseRing (const float* ring, float* bands)
         const auto b = std::pow (10.0f, (float) i / 63.0f) * 20.0f * (float) fftSize / sr;
         const auto pos = b < 1.0f ? 1.0f : std::min (b, 8190.0f);
         const auto k = (int) pos;
-        const auto m = (fftBuffer[k] + (fftBuffer[k + 1] - fftBuffer[k]) * (pos - (float) k)) * magnitudeScale;
+        const auto lower = magnitude (k), upper = magnitude (k + 1);
+        const auto m = (lower + (upper - lower) * (pos - (float) k)) * magnitudeScale;
 
         // A window holding a NaN or an infinity gives no usable magnitude; an infinite band
         // would turn into NaN on the next step and never recover.
@@ -565,43 +569,45 @@ void MassDisplay::keepScaledOverlay (const juce::Image& overlay, const PlotGeome
         });
 }
 
-void MassDisplay::drawPlotLayers (juce::Graphics& g, const PlotGeometry& plot, float scale)
+bool MassDisplay::composesPlot (const PlotGeometry& plot, float scale) const
 {
-    const auto& overlay = getOverlayImage();
-    const auto opacity = massLevel * 0.145f + 0.015f;
-    const auto devicePlot = plot.area * scale;
-    const auto deviceArea = devicePlot.toNearestInt();
-
     // The own composition repeats the renderer's whole-pixel fills; a plot that does not lie
     // on whole device pixels has soft edges only the renderer draws.
-    if (! plotLayersKept || deviceArea.isEmpty() || deviceArea.toFloat() != devicePlot)
+    const auto devicePlot = plot.area * scale;
+    return plotLayersKept && ! devicePlot.isEmpty() && devicePlot.toNearestInt().toFloat() == devicePlot;
+}
+
+void MassDisplay::drawPlotPictures (juce::Graphics& g, const PlotGeometry& plot, float scale)
+{
+    if (const auto& overlay = getOverlayImage(); overlay.isValid())
     {
-        if (overlay.isValid())
+        g.setOpacity (massLevel * 0.145f + 0.015f);
+
+        if (plotLayersKept)
         {
-            g.setOpacity (opacity);
-
-            if (plotLayersKept)
-            {
-                keepScaledOverlay (overlay, plot, scale);
-                scaledOverlay.draw (g, scale);
-            }
-            else
-            {
-                g.drawImage (overlay, plot.pictureArea, juce::RectanglePlacement::stretchToFit);
-            }
+            keepScaledOverlay (overlay, plot, scale);
+            scaledOverlay.draw (g, scale);
         }
-
-        // Images are drawn with the current colour's opacity, which the grid left at 0.12.
-        g.setOpacity (1.0f);
-
-        if (inputImage.isValid())
-            g.drawImage (inputImage, plot.area, juce::RectanglePlacement::stretchToFit);
-
-        if (addedImage.isValid())
-            g.drawImage (addedImage, plot.area, juce::RectanglePlacement::stretchToFit);
-
-        return;
+        else
+        {
+            g.drawImage (overlay, plot.pictureArea, juce::RectanglePlacement::stretchToFit);
+        }
     }
+
+    // Images are drawn with the current colour's opacity, which the grid left at 0.12.
+    g.setOpacity (1.0f);
+
+    if (inputImage.isValid())
+        g.drawImage (inputImage, plot.area, juce::RectanglePlacement::stretchToFit);
+
+    if (addedImage.isValid())
+        g.drawImage (addedImage, plot.area, juce::RectanglePlacement::stretchToFit);
+}
+
+void MassDisplay::drawComposedPlot (juce::Graphics& g, const PlotGeometry& plot, float scale)
+{
+    const auto& overlay = getOverlayImage();
+    const auto deviceArea = (plot.area * scale).toNearestInt();
 
     if (! plotBackground.isFor (deviceArea, 0))
         plotBackground = makeLayer (deviceArea, scale, [&] (juce::Graphics& layer) { paintFrameAndGrid (layer, plot); });
@@ -618,10 +624,9 @@ void MassDisplay::drawPlotLayers (juce::Graphics& g, const PlotGeometry& plot, f
         composedPlot.deviceArea = deviceArea;
         composedPlot.content = deviceArea.withZeroOrigin();
         composedPlot.sourceVersion = glowVersion;
-        composePlot (overlay.isValid(), juce::Colour().withAlpha (opacity).getAlpha(), plot, scale);
+        composePlot (overlay.isValid(), juce::Colour().withAlpha (massLevel * 0.145f + 0.015f).getAlpha(), plot, scale);
     }
 
-    // The plot lies on the opaque inner panel, so the composed plot covers it completely.
     g.setOpacity (1.0f);
     composedPlot.draw (g, scale);
 }
@@ -684,8 +689,24 @@ void MassDisplay::paint (juce::Graphics& g)
     const auto bottom = plotArea.getBottom();
     const auto right = plotArea.getRight();
 
-    paintFrameAndGrid (g, plot);
-    drawPlotLayers (g, plot, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (composesPlot (plot, scale))
+    {
+        {
+            // The composed plot is opaque and covers the plot completely.
+            juce::Graphics::ScopedSaveState state (g);
+            g.excludeClipRegion (plotArea.toNearestInt());
+            paintFrameAndGrid (g, plot);
+        }
+
+        drawComposedPlot (g, plot, scale);
+    }
+    else
+    {
+        paintFrameAndGrid (g, plot);
+        drawPlotPictures (g, plot, scale);
+    }
 
     constexpr int numPoints = 96;
     juce::Path inputArea, inputCurve, addedPath;

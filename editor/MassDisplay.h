@@ -79,7 +79,9 @@ private:
     };
 
     void paintFrameAndGrid (juce::Graphics& g, const PlotGeometry& plot);
-    void drawPlotLayers (juce::Graphics& g, const PlotGeometry& plot, float scale);
+    bool composesPlot (const PlotGeometry& plot, float scale) const;
+    void drawComposedPlot (juce::Graphics& g, const PlotGeometry& plot, float scale);
+    void drawPlotPictures (juce::Graphics& g, const PlotGeometry& plot, float scale);
     void keepScaledOverlay (const juce::Image& overlay, const PlotGeometry& plot, float scale);
     void composePlot (bool withOverlay, juce::uint8 overlayOpacity, const PlotGeometry& plot, float scale);
     static PlotLayer makeLayer (juce::Rectangle<int> deviceArea, float scale, const std::function<void (juce::Graphics&)>& drawContent);
