@@ -5,8 +5,8 @@
 //
 // Usage: TorvanelJackPlayRecord <recording file> <timeout in seconds>
 // Waits for the standalone to connect, lets it settle, plays the signal and the silence after
-// it, and writes what came back as raw interleaved float32. Exits 0 only when the whole
-// recording was made and the server reported no xrun meanwhile.
+// it, and writes what came back as raw interleaved float32. Exits 0 when the whole recording
+// was made and the server reported no xrun meanwhile, 3 when the server reported xruns.
 
 #include "JackSessionSignal.h"
 
@@ -262,10 +262,12 @@ int main (int argc, char** argv)
               << " frames; xruns reported: " << session.xruns.load() << ", "
               << session.xrunsWhilePlaying.load() << " of them while the signal played" << std::endl;
 
+    const auto xrunStatus = session.xruns.load() == 0 ? 0 : 3;
+
     if (! recorded)
     {
         std::cerr << (session.serverGone.load() ? "the JACK server went away" : "timed out") << " while recording\n";
-        return 1;
+        return xrunStatus == 0 ? 1 : xrunStatus;
     }
 
     if (! writeRecording (session, recordingPath))
@@ -274,5 +276,5 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    return session.xruns.load() == 0 ? 0 : 1;
+    return xrunStatus;
 }

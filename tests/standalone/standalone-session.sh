@@ -9,18 +9,15 @@
 #               JACK installed
 # In every mode the program must show its window, and exit cleanly and write its settings
 # when the window is closed.
+# The JACK server runs without real-time scheduling, so a machine busy with other work can
+# make it miss its deadlines: a session with xruns is run again, up to three times in all,
+# and fails only when every one of them had xruns. Any other fault fails at once.
 # Usage: standalone-session.sh <mode> <standalone program> <folder of the test tools>
 # Needs an X display (ctest runs under xvfb-run).
 set -euo pipefail
 
 mode=$1 standalone=$2 tools=$3
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/torvanel-standalone-XXXXXX")
-export HOME="$work" XDG_CONFIG_HOME="$work/config"
-# A server name of our own: parallel runs never meet, and no user's JACK server is reached.
-export JACK_DEFAULT_SERVER="torvanel-test-$$-$RANDOM" JACK_NO_START_SERVER=1
-settings="$XDG_CONFIG_HOME/Torvanel/Torvanel.settings"
-started_pids=()
+xruns_status=3
 
 wait_for_exit() # <pid> <seconds>: false if it still runs after that long
 {
@@ -51,7 +48,6 @@ cleanup()
     done
     rm -rf "$work"
 }
-trap cleanup EXIT
 
 fail()
 {
@@ -82,61 +78,101 @@ write_settings()
 SETTINGS
 }
 
+run_session() # one session in its own folder, with its own JACK server
+{
+    work=$(mktemp -d "${TMPDIR:-/tmp}/torvanel-standalone-XXXXXX")
+    export HOME="$work" XDG_CONFIG_HOME="$work/config"
+    # A server name of our own: parallel runs never meet, and no user's JACK server is reached.
+    export JACK_DEFAULT_SERVER="torvanel-test-$BASHPID-$RANDOM" JACK_NO_START_SERVER=1
+    settings="$XDG_CONFIG_HOME/Torvanel/Torvanel.settings"
+    started_pids=()
+    had_xruns=false
+    trap cleanup EXIT
+
+    "$tools/TorvanelWindowManagerStandIn" hold "$work/x-ready" 110 &
+    started_pids+=($!)
+    wait_until 10 test -e "$work/x-ready" || fail "cannot prepare the X display"
+
+    write_settings
+
+    if [ "$mode" = jack ]; then
+        jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+        started_pids+=($!)
+        jack_wait --wait --timeout 10 >/dev/null 2>&1 || fail "the JACK server $JACK_DEFAULT_SERVER did not start"
+
+        # The client must be there before the program looks for the devices its settings name.
+        "$tools/TorvanelJackPlayRecord" "$work/recording.raw" 30 >"$work/client.log" 2>&1 &
+        client_pid=$!
+        started_pids+=("$client_pid")
+        wait_until 10 jack_ports_listed torvanel-test-recorder:in_2 || fail "our JACK client did not start"
+    fi
+
+    if [ "$mode" = no-libjack ]; then
+        LD_AUDIT="$tools/libTorvanelHideLibjack.so" "$standalone" >"$work/standalone.log" 2>&1 &
+    else
+        "$standalone" >"$work/standalone.log" 2>&1 &
+    fi
+    standalone_pid=$!
+    started_pids+=("$standalone_pid")
+
+    "$tools/TorvanelWindowManagerStandIn" wait "$standalone_pid" 30 || fail "the program showed no window"
+
+    case $mode in
+        jack)
+            status=0
+            wait "$client_pid" || status=$?
+            cat "$work/client.log"
+            [ "$status" -eq 0 ] || [ "$status" -eq "$xruns_status" ] || fail "playing through the program failed"
+            [ "$status" -eq 0 ] || had_xruns=true
+            ;;
+        no-server)
+            has_libjack_mapped "$standalone_pid" || fail "the program never loaded libjack, so JACK was not tried"
+            ;;
+        no-libjack)
+            ! has_libjack_mapped "$standalone_pid" || fail "libjack was not hidden from the program"
+            ;;
+    esac
+
+    "$tools/TorvanelWindowManagerStandIn" close "$standalone_pid" || fail "cannot close the program's window"
+    wait_for_exit "$standalone_pid" 20 || fail "the program did not exit within 20 s of its window closing"
+    status=0
+    wait "$standalone_pid" || status=$?
+    [ "$status" -eq 0 ] || fail "the program exited with status $status"
+    grep -q 'name="filterState"' "$settings" || fail "the program did not save its state in $settings on exit"
+
+    if [ "$mode" = jack ] && ! "$tools/TorvanelBandLevelCheck" "$work/recording.raw"; then
+        # Xruns drop or repeat audio, so the levels mean nothing then.
+        $had_xruns || fail "the recording's band levels differ from the processor's"
+    fi
+
+    if $had_xruns; then
+        echo "xruns: the JACK server or a client missed its deadline"
+        exit "$xruns_status"
+    fi
+}
+
 case $mode in
-    jack | no-server | no-libjack) ;;
+    jack) attempts=3 ;;
+    no-server | no-libjack) attempts=1 ;;
     *) echo "usage: standalone-session.sh jack|no-server|no-libjack <standalone> <tools folder>"; exit 2 ;;
 esac
 
-"$tools/TorvanelWindowManagerStandIn" hold "$work/x-ready" 110 &
-started_pids+=($!)
-wait_until 10 test -e "$work/x-ready" || fail "cannot prepare the X display"
+for ((attempt = 1; attempt <= attempts; attempt++)); do
+    set +e
+    (
+        set -e
+        run_session
+    )
+    status=$?
+    set -e
 
-write_settings
+    if [ "$status" -eq 0 ]; then
+        echo "PASS ($mode, attempt $attempt, ${SECONDS} s in all)"
+        exit 0
+    fi
 
-if [ "$mode" = jack ]; then
-    jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-    started_pids+=($!)
-    jack_wait --wait --timeout 10 >/dev/null || fail "the JACK server $JACK_DEFAULT_SERVER did not start"
+    [ "$status" -eq "$xruns_status" ] || exit "$status"
+done
 
-    # The client must be there before the program looks for the devices its settings name.
-    "$tools/TorvanelJackPlayRecord" "$work/recording.raw" 60 >"$work/client.log" 2>&1 &
-    client_pid=$!
-    started_pids+=("$client_pid")
-    wait_until 10 jack_ports_listed torvanel-test-recorder:in_2 || fail "our JACK client did not start"
-fi
-
-if [ "$mode" = no-libjack ]; then
-    LD_AUDIT="$tools/libTorvanelHideLibjack.so" "$standalone" >"$work/standalone.log" 2>&1 &
-else
-    "$standalone" >"$work/standalone.log" 2>&1 &
-fi
-standalone_pid=$!
-started_pids+=("$standalone_pid")
-
-"$tools/TorvanelWindowManagerStandIn" wait "$standalone_pid" 30 || fail "the program showed no window"
-
-case $mode in
-    jack)
-        wait "$client_pid" || fail "playing through the program failed"
-        cat "$work/client.log"
-        ;;
-    no-server)
-        has_libjack_mapped "$standalone_pid" || fail "the program never loaded libjack, so JACK was not tried"
-        ;;
-    no-libjack)
-        ! has_libjack_mapped "$standalone_pid" || fail "libjack was not hidden from the program"
-        ;;
-esac
-
-"$tools/TorvanelWindowManagerStandIn" close "$standalone_pid" || fail "cannot close the program's window"
-wait_for_exit "$standalone_pid" 20 || fail "the program did not exit within 20 s of its window closing"
-status=0
-wait "$standalone_pid" || status=$?
-[ "$status" -eq 0 ] || fail "the program exited with status $status"
-grep -q 'name="filterState"' "$settings" || fail "the program did not save its state in $settings on exit"
-
-if [ "$mode" = jack ]; then
-    "$tools/TorvanelBandLevelCheck" "$work/recording.raw" || fail "the recording's band levels differ from the processor's"
-fi
-
-echo "PASS ($mode, ${SECONDS} s)"
+echo "FAIL: xruns in all $attempts sessions"
+exit 1
