@@ -62,7 +62,7 @@ fail()
 has_libjack_mapped() { grep -q '/libjack\.so' "/proc/$1/maps"; }
 jack_ports_listed() { jack_lsp 2>/dev/null | grep -qx "$1"; }
 
-write_settings()
+write_settings() # <mute input: 0 or 1>
 {
     mkdir -p "${settings%/*}"
     cat >"$settings" <<SETTINGS
@@ -73,7 +73,7 @@ write_settings()
                  audioOutputDeviceName="torvanel-test-recorder" audioDeviceRate="48000.0"
                  audioDeviceBufferSize="256" audioDeviceInChans="11" audioDeviceOutChans="11"/>
   </VALUE>
-  <VALUE name="shouldMuteInput" val="0"/>
+  <VALUE name="shouldMuteInput" val="$1"/>
 </PROPERTIES>
 SETTINGS
 }
@@ -93,7 +93,8 @@ run_session() # one session in its own folder, with its own JACK server
     started_pids+=($!)
     wait_until 10 test -e "$work/x-ready" || fail "cannot prepare the X display"
 
-    write_settings
+    # Without JACK the program may fall back on this machine's sound card: input stays muted.
+    if [ "$mode" = jack ]; then write_settings 0; else write_settings 1; fi
 
     if [ "$mode" = jack ]; then
         jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
