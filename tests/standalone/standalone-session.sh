@@ -175,5 +175,5 @@ for ((attempt = 1; attempt <= attempts; attempt++)); do
     [ "$status" -eq "$xruns_status" ] || exit "$status"
 done
 
-echo "FAIL: xruns in all $attempts sessions"
+echo "FAIL: xruns in all $attempts sessions (load average $(cut -d" " -f1-3 /proc/loadavg) on $(nproc) cores)"
 exit 1
