@@ -9,9 +9,10 @@
 #               JACK installed
 # In every mode the program must show its window, and exit cleanly and write its settings
 # when the window is closed.
-# The JACK server runs without real-time scheduling, so a machine busy with other work can
-# make it miss its deadlines: a session with xruns is run again, up to three times in all,
-# and fails only when every one of them had xruns. Any other fault fails at once.
+# The JACK server runs with real-time scheduling, as JACK users run it, where this machine
+# allows it: without it, its 5 ms cycles miss deadlines as soon as other work keeps the cores
+# busy. A session with xruns is run again, up to three times in all, and fails only when
+# every one of them had xruns. Any other fault fails at once.
 # Usage: standalone-session.sh <mode> <standalone program> <folder of the test tools>
 # Needs an X display (ctest runs under xvfb-run).
 set -euo pipefail
@@ -97,7 +98,7 @@ run_session() # one session in its own folder, with its own JACK server
     if [ "$mode" = jack ]; then write_settings 0; else write_settings 1; fi
 
     if [ "$mode" = jack ]; then
-        jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+        jackd "$scheduling" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
         started_pids+=($!)
         jack_wait --wait --timeout 10 >/dev/null 2>&1 || fail "the JACK server $JACK_DEFAULT_SERVER did not start"
 
@@ -152,6 +153,9 @@ run_session() # one session in its own folder, with its own JACK server
     fi
 }
 
+scheduling=--no-realtime
+chrt --fifo 1 true 2>/dev/null && scheduling=--realtime
+
 case $mode in
     jack) attempts=3 ;;
     no-server | no-libjack) attempts=1 ;;
@@ -168,12 +172,12 @@ for ((attempt = 1; attempt <= attempts; attempt++)); do
     set -e
 
     if [ "$status" -eq 0 ]; then
-        echo "PASS ($mode, attempt $attempt, ${SECONDS} s in all)"
+        echo "PASS ($mode, attempt $attempt, ${SECONDS} s in all, JACK server $scheduling)"
         exit 0
     fi
 
     [ "$status" -eq "$xruns_status" ] || exit "$status"
 done
 
-echo "FAIL: xruns in all $attempts sessions (load average $(cut -d" " -f1-3 /proc/loadavg) on $(nproc) cores)"
+echo "FAIL: xruns in all $attempts sessions (JACK server $scheduling; load average $(cut -d" " -f1-3 /proc/loadavg) on $(nproc) cores)"
 exit 1
