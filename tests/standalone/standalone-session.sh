@@ -98,6 +98,7 @@ run_session() # one session in its own folder, with its own JACK server
     if [ "$mode" = jack ]; then write_settings 0; else write_settings 1; fi
 
     if [ "$mode" = jack ]; then
+        echo "JACK server $JACK_DEFAULT_SERVER: jackd $scheduling -d dummy -r 48000 -p 256"
         jackd "$scheduling" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
         started_pids+=($!)
         jack_wait --wait --timeout 10 >/dev/null 2>&1 || fail "the JACK server $JACK_DEFAULT_SERVER did not start"
@@ -172,7 +173,7 @@ for ((attempt = 1; attempt <= attempts; attempt++)); do
     set -e
 
     if [ "$status" -eq 0 ]; then
-        echo "PASS ($mode, attempt $attempt, ${SECONDS} s in all, JACK server $scheduling)"
+        echo "PASS ($mode, attempt $attempt, ${SECONDS} s in all)"
         exit 0
     fi
 
