@@ -34,8 +34,8 @@ struct Band
     double lowHz, highHz;
 };
 
-// The test signal's own partials lie between 41 and 221 Hz: below them only the added sub
-// octave sounds, above them only the added harmonics.
+// The test signal's own partials lie between 41 and 221 Hz: the bands below and above them
+// carry mostly what the processor adds (the input column of the report shows how little).
 constexpr Band bands[] {
     { "sub octave", 20.0, 39.0 },
     { "fundamentals", 39.0, 230.0 },
