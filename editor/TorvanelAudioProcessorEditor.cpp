@@ -1,5 +1,6 @@
 #include "TorvanelAudioProcessorEditor.h"
 
+#include "DrawingCaches.h"
 #include "EmbeddedImages.h"
 #include "FontOptionsCompat.h"
 #include "Palette.h"
@@ -192,6 +193,8 @@ void TorvanelAudioProcessorEditor::resized()
 
     if (editingKnob != nullptr)
         valueEditor.setBounds (getValuePopupBounds (*editingKnob));
+
+    panelImage = {};
 }
 
 void TorvanelAudioProcessorEditor::timerCallback()
@@ -423,6 +426,55 @@ void TorvanelAudioProcessorEditor::showPresetMenu()
 //==============================================================================
 void TorvanelAudioProcessorEditor::paint (juce::Graphics& g)
 {
+    if (editor_internal::areDrawingCachesEnabled())
+    {
+        // Only the label changes between paints of one size, so the rest is drawn once and
+        // copied: the meters and the display repaint the panel under them on every tick.
+        const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        const auto hasChassis = editor_internal::getChassisImage().isValid();
+
+        if (! panelImage.isValid() || scale != panelImageScale || hasChassis != panelImageHasChassis)
+        {
+            panelImage = juce::Image (juce::Image::RGB,
+                                      (int) std::ceil (scale * (float) getWidth()),
+                                      (int) std::ceil (scale * (float) getHeight()),
+                                      false);
+            juce::Graphics imageGraphics (panelImage);
+            imageGraphics.addTransform (juce::AffineTransform::scale (scale));
+            paintPanelLayers (imageGraphics);
+            panelImageScale = scale;
+            panelImageHasChassis = hasChassis;
+        }
+
+        juce::Graphics::ScopedSaveState physicalPixels (g);
+        g.addTransform (juce::AffineTransform::scale (1.0f / scale));
+        g.setOpacity (1.0f);
+        g.drawImageAt (panelImage, 0, 0);
+    }
+    else
+    {
+        paintPanelLayers (g);
+    }
+
+    // Asking the preset library is not free, so only a paint that reaches the label does.
+    if (const auto labelBounds = getPresetLabelBounds(); g.clipRegionIntersects (labelBounds))
+    {
+        g.setFont (boldFont (15.0f * LayoutScale (getWidth()).s));
+        g.setColour (juce::Colour (0xff2d1e0d));
+        g.drawText (getPresetLabelText(), labelBounds, juce::Justification::centred, true);
+    }
+}
+
+juce::Rectangle<int> TorvanelAudioProcessorEditor::getPresetLabelBounds() const
+{
+    const auto w = (float) getWidth();
+    const LayoutScale R (getWidth());
+    return { juce::roundToInt (0.39f * w), R (26), juce::roundToInt (0.3f * w), R (39) };
+}
+
+// Every layer but the preset label; none of the layers after the label overlaps it.
+void TorvanelAudioProcessorEditor::paintPanelLayers (juce::Graphics& g)
+{
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
     const LayoutScale R (getWidth());
@@ -513,12 +565,6 @@ void TorvanelAudioProcessorEditor::paint (juce::Graphics& g)
 
     for (auto x = (int) (0.39f * w); x < scanEnd; x += scanStep)
         g.drawLine ((float) x, 26.0f * s, (float) x, 26.0f * s + 39.0f * s, 0.5f * s);
-
-    g.setFont (boldFont (15.0f * s));
-    g.setColour (juce::Colour (0xff2d1e0d));
-    g.drawText (getPresetLabelText(),
-                juce::Rectangle<int> (juce::roundToInt (0.39f * w), R (26), juce::roundToInt (0.3f * w), R (39)),
-                juce::Justification::centred, true);
 
     for (int i = 0; i < 5; ++i)
     {

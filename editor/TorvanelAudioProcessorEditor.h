@@ -41,6 +41,9 @@ private:
     bool isLargeKnob (const TorvanelKnobSlider* knob) const;
     juce::String getParameterId (const TorvanelKnobSlider& knob) const;
 
+    void paintPanelLayers (juce::Graphics& g);
+    juce::Rectangle<int> getPresetLabelBounds() const;
+
     void stepPreset (int delta);
     juce::String getPresetLabelText();
     void showPresetMenu();
@@ -78,6 +81,12 @@ private:
     juce::uint32 hoverUntilMs = 0;
     bool anyValuePopupActive = false;
     juce::String presetLabelText;
+
+    // Everything paint draws except the preset label, in physical pixels. Rebuilt when the
+    // size, the display scale or the chassis texture's validity changes.
+    juce::Image panelImage;
+    float panelImageScale = 0.0f;
+    bool panelImageHasChassis = false;
 
     friend struct TorvanelEditorTestAccess;
 
