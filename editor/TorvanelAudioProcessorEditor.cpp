@@ -1,6 +1,5 @@
 #include "TorvanelAudioProcessorEditor.h"
 
-#include "DrawingCaches.h"
 #include "EmbeddedImages.h"
 #include "FontOptionsCompat.h"
 #include "Palette.h"
@@ -193,8 +192,6 @@ void TorvanelAudioProcessorEditor::resized()
 
     if (editingKnob != nullptr)
         valueEditor.setBounds (getValuePopupBounds (*editingKnob));
-
-    panelImage = {};
 }
 
 void TorvanelAudioProcessorEditor::timerCallback()
@@ -426,35 +423,15 @@ void TorvanelAudioProcessorEditor::showPresetMenu()
 //==============================================================================
 void TorvanelAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    if (editor_internal::areDrawingCachesEnabled())
+    // Only the label changes between paints of one size, so the rest is drawn once and
+    // copied: the meters and the display repaint the panel under them on every tick.
+    if (const auto hasChassis = editor_internal::getChassisImage().isValid(); hasChassis != panelLayerHasChassis)
     {
-        // Only the label changes between paints of one size, so the rest is drawn once and
-        // copied: the meters and the display repaint the panel under them on every tick.
-        const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-        const auto hasChassis = editor_internal::getChassisImage().isValid();
-
-        if (! panelImage.isValid() || scale != panelImageScale || hasChassis != panelImageHasChassis)
-        {
-            panelImage = juce::Image (juce::Image::RGB,
-                                      (int) std::ceil (scale * (float) getWidth()),
-                                      (int) std::ceil (scale * (float) getHeight()),
-                                      false);
-            juce::Graphics imageGraphics (panelImage);
-            imageGraphics.addTransform (juce::AffineTransform::scale (scale));
-            paintPanelLayers (imageGraphics);
-            panelImageScale = scale;
-            panelImageHasChassis = hasChassis;
-        }
-
-        juce::Graphics::ScopedSaveState physicalPixels (g);
-        g.addTransform (juce::AffineTransform::scale (1.0f / scale));
-        g.setOpacity (1.0f);
-        g.drawImageAt (panelImage, 0, 0);
+        panelLayer.forget();
+        panelLayerHasChassis = hasChassis;
     }
-    else
-    {
-        paintPanelLayers (g);
-    }
+
+    panelLayer.draw (g, getWidth(), getHeight(), [this] (juce::Graphics& panelGraphics) { paintPanelLayers (panelGraphics); });
 
     // Asking the preset library is not free, so only a paint that reaches the label does.
     if (const auto labelBounds = getPresetLabelBounds(); g.clipRegionIntersects (labelBounds))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CachedLayer.h"
 #include "MassDisplay.h"
 #include "SegmentMeter.h"
 #include "TolvLookAndFeel.h"
@@ -82,11 +83,10 @@ private:
     bool anyValuePopupActive = false;
     juce::String presetLabelText;
 
-    // Everything paint draws except the preset label, in physical pixels. Rebuilt when the
-    // size, the display scale or the chassis texture's validity changes.
-    juce::Image panelImage;
-    float panelImageScale = 0.0f;
-    bool panelImageHasChassis = false;
+    // Everything paint draws except the preset label; drawn afresh when the layout or the
+    // chassis texture's validity changes.
+    editor_internal::CachedLayer panelLayer;
+    bool panelLayerHasChassis = false;
 
     friend struct TorvanelEditorTestAccess;
 
