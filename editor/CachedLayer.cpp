@@ -16,7 +16,7 @@ void CachedLayer::draw (juce::Graphics& g, int width, int height, const std::fun
 
     if (! image.isValid() || scale != imageScale || width != imageWidth || height != imageHeight)
     {
-        image = juce::Image (juce::Image::ARGB,
+        image = juce::Image (juce::Image::RGB,
                              juce::jmax (1, (int) std::ceil (scale * (float) width)),
                              juce::jmax (1, (int) std::ceil (scale * (float) height)),
                              true);

@@ -6,8 +6,8 @@
 
 namespace editor_internal
 {
-/** Drawing that stays the same from paint to paint, kept as one image in the device's
-    pixels and copied. It is drawn afresh when the component's size or the display scale
+/** Opaque drawing that stays the same from paint to paint, kept as one image in the
+    device's pixels and copied; without alpha, the copy is a plain one. It is drawn afresh when the component's size or the display scale
     changes; its owner calls forget() when anything else it shows changes. */
 class CachedLayer
 {
