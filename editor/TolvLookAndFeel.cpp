@@ -5,6 +5,8 @@
 #include "FontOptionsCompat.h"
 #include "Palette.h"
 
+#include <algorithm>
+
 namespace editor_internal
 {
 namespace
@@ -220,8 +222,8 @@ void TolvLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wid
 
 void TolvLookAndFeel::drawKnobFace (juce::Graphics& g, const juce::Image& face, juce::Rectangle<float> area)
 {
-    // Beyond one device pixel per unit the knob's sub-pixel place on the device is not known
-    // here, so a scaled display draws the face directly.
+    // On a scaled display the knob's sub-pixel place on the device is not known here, so
+    // the face is stretched directly there.
     if (! areDrawingCachesEnabled() || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
     {
         g.drawImage (face, area, juce::RectanglePlacement::stretchToFit);
