@@ -1,5 +1,6 @@
 #include "MassDisplay.h"
 
+#include "DrawingCaches.h"
 #include "EmbeddedImages.h"
 #include "FontOptionsCompat.h"
 #include "Palette.h"
@@ -357,7 +358,7 @@ bool MassDisplay::composesPlot (const PlotGeometry& plot, float scale) const
     // The own composition repeats the renderer's whole-pixel fills; a plot that does not lie
     // on whole device pixels has soft edges only the renderer draws.
     const auto devicePlot = plot.area * scale;
-    return plotLayersKept && ! devicePlot.isEmpty() && devicePlot.toNearestInt().toFloat() == devicePlot;
+    return areDrawingCachesEnabled() && ! devicePlot.isEmpty() && devicePlot.toNearestInt().toFloat() == devicePlot;
 }
 
 void MassDisplay::drawPlotPictures (juce::Graphics& g, const PlotGeometry& plot, float scale)
@@ -366,7 +367,7 @@ void MassDisplay::drawPlotPictures (juce::Graphics& g, const PlotGeometry& plot,
     {
         g.setOpacity (massLevel * 0.145f + 0.015f);
 
-        if (plotLayersKept)
+        if (areDrawingCachesEnabled())
         {
             keepScaledOverlay (overlay, plot, scale);
             scaledOverlay.draw (g, scale);

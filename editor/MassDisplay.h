@@ -42,10 +42,6 @@ public:
     const juce::Image& getInputImage() const noexcept { return inputImage; }
     const juce::Image& getAddedImage() const noexcept { return addedImage; }
 
-    /** Test seam: with false, paint draws every picture through the generic scaled image
-        fill again, as it did before the plot layers were kept, for comparison. */
-    void setPlotLayersKeptForTesting (bool shouldKeep) noexcept { plotLayersKept = shouldKeep; }
-
 private:
     static constexpr int fftOrder = 14;
     static constexpr int fftSize = 1 << fftOrder;
@@ -110,7 +106,6 @@ private:
     // device area changes or the glow images were rendered again.
     PlotLayer composedPlot;
     juce::uint32 glowVersion = 0;
-    bool plotLayersKept = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MassDisplay)
 };
