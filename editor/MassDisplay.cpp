@@ -1,17 +1,23 @@
 #include "MassDisplay.h"
 
+#include "DrawingCaches.h"
 #include "EmbeddedImages.h"
 #include "FontOptionsCompat.h"
 #include "Palette.h"
+#include "StretchedRows.h"
 
 #include "audio_engine/TorvanelAudioProcessor.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <complex>
 #include <cstdint>
-#include <utility>
+#include <functional>
+#include <optional>
 #include <vector>
+
+#include <emmintrin.h>
 
 namespace editor_internal
 {
@@ -47,166 +53,51 @@ inline float alphaOf (const juce::PixelARGB& pixel) noexcept
 
 int truncate (float v) noexcept { return (int) v; }
 
-/** Where one destination pixel samples its source along one axis: two neighbouring source
-    indices (equal at the edges) and the weight of the second, out of 256. */
-struct SamplePoint
+/** PixelARGB::blend (src, extraAlpha) on two pixels in 16-bit lanes, with the same
+    arithmetic: each channel of src scaled by extraAlpha / 256, the destination kept by
+    256 minus that alpha, each step truncated, the sum limited to 255. */
+inline __m128i blendPair (__m128i dest, __m128i src, __m128i extraAlpha) noexcept
 {
-    int lower, upper;
-    juce::uint32 weight;
-};
-
-/** The software renderer's bilinear fill steps through a span in 1/256 pixels between the
-    source positions of the span's two ends, offset by half a pixel; these are its steps. */
-void fillSamplePoints (SamplePoint* points, int count, float spanStart, float spanEnd, int sourceSize)
-{
-    const auto from = (int) (spanStart * 256.0f), to = (int) (spanEnd * 256.0f);
-    auto step = (to - from) / count;
-    auto remainder = (to - from) % count;
-    auto error = remainder;
-    auto position = from - 128;
-
-    if (error <= 0)
-    {
-        error += count;
-        remainder += count;
-        --step;
-    }
-
-    error -= count;
-
-    for (int i = 0; i < count; ++i)
-    {
-        const auto index = position >> 8;
-
-        if (index >= 0 && index < sourceSize - 1)
-            points[i] = { index, index + 1, (juce::uint32) (position & 255) };
-        else
-            points[i] = index < 0 ? SamplePoint { 0, 0, 0 } : SamplePoint { sourceSize - 1, sourceSize - 1, 0 };
-
-        error += remainder;
-        position += step;
-
-        if (error > 0)
-        {
-            error -= count;
-            ++position;
-        }
-    }
+    const auto scaled = _mm_srli_epi16 (_mm_mullo_epi16 (src, extraAlpha), 8);
+    const auto alpha = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (scaled, 0xff), 0xff);
+    const auto kept = _mm_srli_epi16 (_mm_mullo_epi16 (dest, _mm_sub_epi16 (_mm_set1_epi16 (256), alpha)), 8);
+    return _mm_min_epi16 (_mm_add_epi16 (scaled, kept), _mm_set1_epi16 (255));
 }
 
-/** Renders source as the software renderer's medium-quality fill draws it with the given
-    transform into deviceArea, into an image of that area, and returns the part of it that
-    can hold anything but transparent pixels; the rest is left as it was. The weights of a
-    pixel are products of a column weight and a row weight, so a row of horizontal sums per
-    source row serves all the destination rows that read it. */
-juce::Rectangle<int> stretchImage (const juce::Image& source, juce::Image& dest, const juce::AffineTransform& sourceToDevice,
-                                   juce::Rectangle<int> deviceArea)
+/** One row of the plot as the renderer composes it: the background, the overlay blitted
+    with its opacity (when there is one), then the two glows. */
+void composeRow (const juce::uint8* background, const juce::uint8* overlay, int overlayExtraAlpha,
+                 const juce::uint8* inputGlow, const juce::uint8* addedGlow, juce::uint8* out, int numPixels)
 {
-    const auto width = deviceArea.getWidth(), height = deviceArea.getHeight();
-    const auto inverse = sourceToDevice.inverted();
+    const auto zero = _mm_setzero_si128();
+    const auto overlayAlpha = _mm_set1_epi16 ((short) overlayExtraAlpha), full = _mm_set1_epi16 (256);
+    const auto load = [zero] (const juce::uint8* p) { return _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p)), zero); };
 
-    // A span's source positions, as the renderer interpolates them from its two ends.
-    const auto fillSpan = [&] (SamplePoint* points, int x, int y, int count, bool alongRow)
+    int x = 0;
+
+    for (; x + 2 <= numPixels; x += 2)
     {
-        auto x1 = (float) x + 0.5f, y1 = (float) y + 0.5f;
-        auto x2 = x1 + (float) count, y2 = y1;
-        inverse.transformPoints (x1, y1, x2, y2);
+        auto pixels = load (background + x * 4);
 
-        if (alongRow)
-            fillSamplePoints (points, count, x1, x2, source.getWidth());
-        else
-            fillSamplePoints (points, count, y1, y2, source.getHeight());
-    };
+        if (overlay != nullptr)
+            pixels = blendPair (pixels, load (overlay + x * 4), overlayAlpha);
 
-    // The renderer fills the first pixel of each row on its own, then the rest as one span.
-    std::vector<SamplePoint> columns ((size_t) width), rows ((size_t) height);
-    fillSpan (columns.data(), deviceArea.getX(), deviceArea.getY(), 1, true);
-
-    if (width > 1)
-        fillSpan (columns.data() + 1, deviceArea.getX() + 1, deviceArea.getY(), width - 1, true);
-
-    for (int y = 0; y < height; ++y)
-        fillSpan (&rows[(size_t) y], deviceArea.getX(), deviceArea.getY() + y, 1, false);
-
-    const juce::Image::BitmapData from (source, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData to (dest, juce::Image::BitmapData::writeOnly);
-
-    // Glow rarely fills the whole plot: what reads only transparent source pixels stays
-    // transparent and is neither computed nor drawn.
-    std::vector<bool> rowHasInk ((size_t) source.getHeight()), columnHasInk ((size_t) source.getWidth());
-
-    for (int y = 0; y < source.getHeight(); ++y)
-    {
-        const auto* pixel = from.getLinePointer (y);
-
-        for (int x = 0; x < source.getWidth(); ++x, pixel += from.pixelStride)
-        {
-            if ((pixel[0] | pixel[1] | pixel[2] | pixel[3]) != 0)
-            {
-                rowHasInk[(size_t) y] = true;
-                columnHasInk[(size_t) x] = true;
-            }
-        }
+        pixels = blendPair (blendPair (pixels, load (inputGlow + x * 4), full), load (addedGlow + x * 4), full);
+        _mm_storel_epi64 (reinterpret_cast<__m128i*> (out + x * 4), _mm_packus_epi16 (pixels, pixels));
     }
 
-    const auto inkedRange = [] (const std::vector<SamplePoint>& points, const std::vector<bool>& hasInk)
+    for (; x < numPixels; ++x)
     {
-        juce::Range<int> range;
+        const auto at = [x] (const juce::uint8* row) { return *reinterpret_cast<const juce::PixelARGB*> (row + x * 4); };
+        auto pixel = at (background);
 
-        for (int i = 0; i < (int) points.size(); ++i)
-            if (hasInk[(size_t) points[(size_t) i].lower] || hasInk[(size_t) points[(size_t) i].upper])
-                range = range.isEmpty() ? juce::Range<int> (i, i + 1) : range.getUnionWith ({ i, i + 1 });
+        if (overlay != nullptr)
+            pixel.blend (at (overlay), (juce::uint32) overlayExtraAlpha);
 
-        return range;
-    };
-
-    const auto xs = inkedRange (columns, columnHasInk), ys = inkedRange (rows, rowHasInk);
-
-    if (xs.isEmpty() || ys.isEmpty())
-        return {};
-
-    // Horizontal sums of two source rows, 4 channels a pixel, each up to 256 x 255.
-    const auto numValues = (size_t) xs.getLength() * 4;
-    std::vector<juce::uint16> sums[2] { std::vector<juce::uint16> (numValues), std::vector<juce::uint16> (numValues) };
-    int rowOfSums[2] { -1, -1 };
-
-    const auto sumsOf = [&] (int sourceRow) -> const juce::uint16*
-    {
-        const auto slot = sourceRow & 1;
-        auto* out = sums[slot].data();
-
-        if (rowOfSums[slot] != sourceRow)
-        {
-            const auto* line = from.getLinePointer (sourceRow);
-
-            for (auto x = xs.getStart(); x < xs.getEnd(); ++x, out += 4)
-            {
-                const auto& c = columns[(size_t) x];
-                const auto* a = line + c.lower * from.pixelStride;
-                const auto* b = line + c.upper * from.pixelStride;
-
-                for (int channel = 0; channel < 4; ++channel)
-                    out[channel] = (juce::uint16) ((256 - c.weight) * a[channel] + c.weight * b[channel]);
-            }
-
-            rowOfSums[slot] = sourceRow;
-        }
-
-        return sums[slot].data();
-    };
-
-    for (auto y = ys.getStart(); y < ys.getEnd(); ++y)
-    {
-        const auto& r = rows[(size_t) y];
-        const auto* upperSums = sumsOf (r.lower);
-        const auto* lowerSums = r.upper == r.lower ? upperSums : sumsOf (r.upper);
-        auto* out = to.getPixelPointer (xs.getStart(), y);
-
-        for (size_t i = 0; i < numValues; ++i)
-            out[i] = (juce::uint8) (((256 - r.weight) * upperSums[i] + r.weight * lowerSums[i] + 32768) >> 16);
+        pixel.blend (at (inputGlow));
+        pixel.blend (at (addedGlow));
+        *reinterpret_cast<juce::PixelARGB*> (out + x * 4) = pixel;
     }
-
-    return { xs.getStart(), ys.getStart(), xs.getLength(), ys.getLength() };
 }
 } // namespace
 
@@ -280,9 +171,11 @@ void MassDisplay::analyseRing (const float* ring, float* bands)
 
     std::fill (fftBuffer + fftSize, fftBuffer + 2 * fftSize, 0.0f);
 
-    // Only bins below Nyquist are read, and their magnitudes do not depend on whether the
-    // mirrored upper half is computed too; skipping it halves the magnitude pass.
-    fft.performFrequencyOnlyForwardTransform (fftBuffer, true);
+    // The bands read two bins each, so only those magnitudes are taken, the same way
+    // performFrequencyOnlyForwardTransform takes every one of them (std::abs of the bin).
+    fft.performRealOnlyForwardTransform (fftBuffer, true);
+    const auto* spectrum = reinterpret_cast<const std::complex<float>*> (fftBuffer);
+    const auto magnitude = [spectrum] (int bin) { return std::abs (spectrum[bin]); };
 
     const auto rate = processorRef.getSampleRate();
     const auto sr = (float) (rate > 1.0 ? rate : 1.0);
@@ -292,7 +185,8 @@ void MassDisplay::analyseRing (const float* ring, float* bands)
         const auto b = std::pow (10.0f, (float) i / 63.0f) * 20.0f * (float) fftSize / sr;
         const auto pos = b < 1.0f ? 1.0f : std::min (b, 8190.0f);
         const auto k = (int) pos;
-        const auto m = (fftBuffer[k] + (fftBuffer[k + 1] - fftBuffer[k]) * (pos - (float) k)) * magnitudeScale;
+        const auto lower = magnitude (k), upper = magnitude (k + 1);
+        const auto m = (lower + (upper - lower) * (pos - (float) k)) * magnitudeScale;
 
         // A window holding a NaN or an infinity gives no usable magnitude; an infinite band
         // would turn into NaN on the next step and never recover.
@@ -407,68 +301,158 @@ void MassDisplay::PlotLayer::draw (juce::Graphics& g, float scale) const
                             juce::AffineTransform::translation ((float) topLeft.x, (float) topLeft.y).scaled (1.0f / scale));
 }
 
-void MassDisplay::drawOverlay (juce::Graphics& g, const juce::Image& overlay, juce::Rectangle<float> plot, float scale)
+void MassDisplay::paintFrameAndGrid (juce::Graphics& g, const PlotGeometry& plot)
 {
-    const auto pictureArea = plot.reduced (0.015f * plot.getWidth(), 0.035f * plot.getHeight());
+    const juce::Rectangle<float> bounds (0.0f, 0.0f, (float) getWidth(), (float) getHeight());
+    const auto inner = bounds.reduced (7.0f);
 
-    if (! plotLayersKept)
-    {
-        g.drawImage (overlay, pictureArea, juce::RectanglePlacement::stretchToFit);
-        return;
-    }
+    g.setColour (juce::Colour (0xff020809));
+    g.fillRoundedRectangle (bounds, 9.0f);
+    g.setColour (juce::Colour (0xff425e59));
+    g.drawRoundedRectangle (bounds, 9.0f, 1.2f);
+    g.setColour (juce::Colour (0xff010a0b));
+    g.fillRoundedRectangle (inner, 5.5f);
+    g.setColour (juce::Colours::white.withAlpha (0.08f));
+    g.drawLine (12.0f, 8.0f, 7.0f + inner.getWidth() - 5.0f, 8.0f, 1.0f);
+    g.setColour (juce::Colour (0xff0d292a));
+    g.drawRoundedRectangle (inner, 5.5f, 1.0f);
 
-    // The picture is scaled down from its full size once per plot size, not on every tick.
-    const auto deviceArea = (plot * scale).getSmallestIntegerContainer();
+    g.setColour (juce::Colours::white.withAlpha (0.12f));
 
-    if (! scaledOverlay.isFor (deviceArea, 0))
-    {
-        scaledOverlay = { juce::Image (juce::Image::ARGB, deviceArea.getWidth(), deviceArea.getHeight(), true,
-                                       juce::NativeImageType()),
-                          deviceArea, deviceArea.withZeroOrigin(), 0 };
-        juce::Graphics layer (scaledOverlay.image);
-        layer.addTransform (juce::AffineTransform::scale (scale)
-                                .translated ((float) -deviceArea.getX(), (float) -deviceArea.getY()));
-        layer.drawImage (overlay, pictureArea, juce::RectanglePlacement::stretchToFit);
-    }
+    const auto pw = plot.area.getWidth(), ph = plot.area.getHeight();
 
-    scaledOverlay.draw (g, scale);
+    if (ph > 0.0f)
+        for (auto frequency : { 20.0f, 30.0f, 50.0f, 75.0f, 100.0f, 150.0f, 200.0f })
+            g.drawVerticalLine (truncate (std::log10 (frequency / 20.0f) * pw + plotLeft), plot.area.getY(), plot.area.getBottom());
+
+    if (pw > 0.0f)
+        for (int j = 0; j <= 4; ++j)
+            g.drawHorizontalLine (truncate (ph * (float) j * 0.25f + plot.area.getY()), plotLeft, plot.area.getRight());
 }
 
-void MassDisplay::drawGlow (juce::Graphics& g, juce::Rectangle<float> plot, float scale)
+MassDisplay::PlotLayer MassDisplay::makeLayer (juce::Rectangle<int> deviceArea, float scale,
+                                               const std::function<void (juce::Graphics&)>& drawContent)
 {
-    if (inputImage.isNull() || addedImage.isNull())
-        return;
+    PlotLayer layer { juce::Image (juce::Image::ARGB, deviceArea.getWidth(), deviceArea.getHeight(), true, juce::NativeImageType()),
+                      deviceArea, deviceArea.withZeroOrigin(), 0 };
+    juce::Graphics g (layer.image);
+    g.addTransform (juce::AffineTransform::scale (scale).translated ((float) -deviceArea.getX(), (float) -deviceArea.getY()));
+    drawContent (g);
+    return layer;
+}
 
-    const auto devicePlot = plot * scale;
-    const auto deviceArea = devicePlot.toNearestInt();
+void MassDisplay::keepScaledOverlay (const juce::Image& overlay, const PlotGeometry& plot, float scale)
+{
+    // The picture is scaled down from its full size once per plot size, not on every tick.
+    const auto deviceArea = (plot.area * scale).getSmallestIntegerContainer();
 
-    // The own stretch repeats the renderer's whole-pixel fill; a plot that does not lie on
-    // whole device pixels has soft edges only the renderer draws.
-    if (! plotLayersKept || deviceArea.isEmpty() || deviceArea.toFloat() != devicePlot)
+    if (! scaledOverlay.isFor (deviceArea, 0))
+        scaledOverlay = makeLayer (deviceArea, scale, [&] (juce::Graphics& layer)
+        {
+            layer.drawImage (overlay, plot.pictureArea, juce::RectanglePlacement::stretchToFit);
+        });
+}
+
+bool MassDisplay::composesPlot (const PlotGeometry& plot, float scale) const
+{
+    // The own composition repeats the renderer's whole-pixel fills; a plot that does not lie
+    // on whole device pixels has soft edges only the renderer draws.
+    const auto devicePlot = plot.area * scale;
+    return areDrawingCachesEnabled() && ! devicePlot.isEmpty() && devicePlot.toNearestInt().toFloat() == devicePlot;
+}
+
+void MassDisplay::drawPlotPictures (juce::Graphics& g, const PlotGeometry& plot, float scale)
+{
+    if (const auto& overlay = getOverlayImage(); overlay.isValid())
     {
-        g.drawImage (inputImage, plot, juce::RectanglePlacement::stretchToFit);
-        g.drawImage (addedImage, plot, juce::RectanglePlacement::stretchToFit);
-        return;
+        g.setOpacity (massLevel * 0.145f + 0.015f);
+
+        if (areDrawingCachesEnabled())
+        {
+            keepScaledOverlay (overlay, plot, scale);
+            scaledOverlay.draw (g, scale);
+        }
+        else
+        {
+            g.drawImage (overlay, plot.pictureArea, juce::RectanglePlacement::stretchToFit);
+        }
     }
 
-    const auto toDevice = juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit)
-                              .getTransformToFit (inputImage.getBounds().toFloat(), plot)
-                              .scaled (scale);
+    // Images are drawn with the current colour's opacity, which the grid left at 0.12.
+    g.setOpacity (1.0f);
 
-    for (auto [glow, layer] : { std::pair { &inputImage, &stretchedInputGlow }, { &addedImage, &stretchedAddedGlow } })
+    if (inputImage.isValid())
+        g.drawImage (inputImage, plot.area, juce::RectanglePlacement::stretchToFit);
+
+    if (addedImage.isValid())
+        g.drawImage (addedImage, plot.area, juce::RectanglePlacement::stretchToFit);
+}
+
+void MassDisplay::drawComposedPlot (juce::Graphics& g, const PlotGeometry& plot, float scale)
+{
+    const auto& overlay = getOverlayImage();
+    const auto deviceArea = (plot.area * scale).toNearestInt();
+
+    if (! plotBackground.isFor (deviceArea, 0))
+        plotBackground = makeLayer (deviceArea, scale, [&] (juce::Graphics& layer) { paintFrameAndGrid (layer, plot); });
+
+    if (overlay.isValid())
+        keepScaledOverlay (overlay, plot, scale);
+
+    if (! composedPlot.isFor (deviceArea, glowVersion))
     {
-        if (! layer->isFor (deviceArea, glowVersion))
-        {
-            if (layer->image.getBounds() != deviceArea.withZeroOrigin())
-                layer->image = juce::Image (juce::Image::ARGB, deviceArea.getWidth(), deviceArea.getHeight(), false,
-                                            juce::NativeImageType());
+        if (composedPlot.image.getBounds() != deviceArea.withZeroOrigin())
+            composedPlot.image = juce::Image (juce::Image::ARGB, deviceArea.getWidth(), deviceArea.getHeight(), false,
+                                              juce::NativeImageType());
 
-            layer->content = stretchImage (*glow, layer->image, toDevice, deviceArea);
-            layer->deviceArea = deviceArea;
-            layer->sourceVersion = glowVersion;
+        composedPlot.deviceArea = deviceArea;
+        composedPlot.content = deviceArea.withZeroOrigin();
+        composedPlot.sourceVersion = glowVersion;
+        composePlot (overlay.isValid(), juce::Colour().withAlpha (massLevel * 0.145f + 0.015f).getAlpha(), plot, scale);
+    }
+
+    g.setOpacity (1.0f);
+    composedPlot.draw (g, scale);
+}
+
+void MassDisplay::composePlot (bool withOverlay, juce::uint8 overlayOpacity, const PlotGeometry& plot, float scale)
+{
+    const auto area = composedPlot.deviceArea;
+    const auto width = area.getWidth();
+    std::vector<juce::uint8> inputRow ((size_t) width * 4), addedRow ((size_t) width * 4);
+    std::optional<StretchedRows> inputGlow, addedGlow;
+
+    if (inputImage.isValid() && addedImage.isValid())
+    {
+        const auto toDevice = juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit)
+                                  .getTransformToFit (inputImage.getBounds().toFloat(), plot.area)
+                                  .scaled (scale);
+        inputGlow.emplace (inputImage, toDevice, area);
+        addedGlow.emplace (addedImage, toDevice, area);
+    }
+
+    // The renderer blends the inside of an image drawn at opacity byte a with
+    // 255 (a + 1) / 256, truncated, or in full from 254 up.
+    const auto insideAlpha = (255 * (overlayOpacity + 1)) >> 8;
+    const auto overlayExtraAlpha = insideAlpha < 0xfe ? insideAlpha : 256;
+
+    const juce::Image::BitmapData background (plotBackground.image, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData out (composedPlot.image, juce::Image::BitmapData::writeOnly);
+    std::optional<juce::Image::BitmapData> picture;
+
+    if (withOverlay)
+        picture.emplace (scaledOverlay.image, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < area.getHeight(); ++y)
+    {
+        if (inputGlow)
+        {
+            inputGlow->fillRow (y, inputRow.data());
+            addedGlow->fillRow (y, addedRow.data());
         }
 
-        layer->draw (g, scale);
+        composeRow (background.getLinePointer (y), picture ? picture->getLinePointer (y) : nullptr, overlayExtraAlpha,
+                    inputRow.data(), addedRow.data(), out.getLinePointer (y), width);
     }
 }
 
@@ -480,49 +464,33 @@ void MassDisplay::paint (juce::Graphics& g)
     const auto R = [] (float v) { return juce::roundToInt (v); };
 
     const juce::Rectangle<float> bounds (0.0f, 0.0f, w, h);
-    const auto inner = bounds.reduced (7.0f);
-    const auto iw = inner.getWidth();
-    auto plot = inner.reduced (47.0f, 32.0f);
-    plot.removeFromTop (7.0f);
+    auto plotArea = bounds.reduced (7.0f).reduced (47.0f, 32.0f);
+    plotArea.removeFromTop (7.0f);
+    const PlotGeometry plot { plotArea, plotArea.reduced (0.015f * plotArea.getWidth(), 0.035f * plotArea.getHeight()) };
 
-    const auto pw = plot.getWidth();
-    const auto ph = plot.getHeight();
-    const auto top = plot.getY();
-    const auto bottom = plot.getBottom();
-    const auto right = plot.getRight();
-
-    g.setColour (juce::Colour (0xff020809));
-    g.fillRoundedRectangle (bounds, 9.0f);
-    g.setColour (juce::Colour (0xff425e59));
-    g.drawRoundedRectangle (bounds, 9.0f, 1.2f);
-    g.setColour (juce::Colour (0xff010a0b));
-    g.fillRoundedRectangle (inner, 5.5f);
-    g.setColour (juce::Colours::white.withAlpha (0.08f));
-    g.drawLine (12.0f, 8.0f, 7.0f + iw - 5.0f, 8.0f, 1.0f);
-    g.setColour (juce::Colour (0xff0d292a));
-    g.drawRoundedRectangle (inner, 5.5f, 1.0f);
-
-    g.setColour (juce::Colours::white.withAlpha (0.12f));
-
-    if (ph > 0.0f)
-        for (auto frequency : { 20.0f, 30.0f, 50.0f, 75.0f, 100.0f, 150.0f, 200.0f })
-            g.drawVerticalLine (truncate (std::log10 (frequency / 20.0f) * pw + plotLeft), top, bottom);
-
-    if (pw > 0.0f)
-        for (int j = 0; j <= 4; ++j)
-            g.drawHorizontalLine (truncate (ph * (float) j * 0.25f + top), plotLeft, right);
+    const auto pw = plotArea.getWidth();
+    const auto ph = plotArea.getHeight();
+    const auto bottom = plotArea.getBottom();
+    const auto right = plotArea.getRight();
 
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
-    if (const auto& overlay = getOverlayImage(); overlay.isValid())
+    if (composesPlot (plot, scale))
     {
-        g.setOpacity (massLevel * 0.145f + 0.015f);
-        drawOverlay (g, overlay, plot, scale);
-    }
+        {
+            // The composed plot is opaque and covers the plot completely.
+            juce::Graphics::ScopedSaveState state (g);
+            g.excludeClipRegion (plotArea.toNearestInt());
+            paintFrameAndGrid (g, plot);
+        }
 
-    // Images are drawn with the current colour's opacity, which the grid left at 0.12.
-    g.setOpacity (1.0f);
-    drawGlow (g, plot, scale);
+        drawComposedPlot (g, plot, scale);
+    }
+    else
+    {
+        paintFrameAndGrid (g, plot);
+        drawPlotPictures (g, plot, scale);
+    }
 
     constexpr int numPoints = 96;
     juce::Path inputArea, inputCurve, addedPath;

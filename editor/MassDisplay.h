@@ -3,6 +3,8 @@
 #include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 class TorvanelAudioProcessor;
 
 namespace editor_internal
@@ -40,10 +42,6 @@ public:
     const juce::Image& getInputImage() const noexcept { return inputImage; }
     const juce::Image& getAddedImage() const noexcept { return addedImage; }
 
-    /** Test seam: with false, paint draws every picture through the generic scaled image
-        fill again, as it did before the plot layers were kept, for comparison. */
-    void setPlotLayersKeptForTesting (bool shouldKeep) noexcept { plotLayersKept = shouldKeep; }
-
 private:
     static constexpr int fftOrder = 14;
     static constexpr int fftSize = 1 << fftOrder;
@@ -54,8 +52,6 @@ private:
     void renderInputImage (juce::Image& image, const float* bands, juce::Colour colour, float gain);
     void renderAddedImage();
     int getCadence() const;
-    void drawOverlay (juce::Graphics& g, const juce::Image& overlay, juce::Rectangle<float> plot, float scale);
-    void drawGlow (juce::Graphics& g, juce::Rectangle<float> plot, float scale);
 
     /** A picture drawn once at the plot's device resolution and blitted on later paints. */
     struct PlotLayer
@@ -72,6 +68,19 @@ private:
 
         void draw (juce::Graphics& g, float scale) const;
     };
+
+    struct PlotGeometry
+    {
+        juce::Rectangle<float> area, pictureArea;
+    };
+
+    void paintFrameAndGrid (juce::Graphics& g, const PlotGeometry& plot);
+    bool composesPlot (const PlotGeometry& plot, float scale) const;
+    void drawComposedPlot (juce::Graphics& g, const PlotGeometry& plot, float scale);
+    void drawPlotPictures (juce::Graphics& g, const PlotGeometry& plot, float scale);
+    void keepScaledOverlay (const juce::Image& overlay, const PlotGeometry& plot, float scale);
+    void composePlot (bool withOverlay, juce::uint8 overlayOpacity, const PlotGeometry& plot, float scale);
+    static PlotLayer makeLayer (juce::Rectangle<int> deviceArea, float scale, const std::function<void (juce::Graphics&)>& drawContent);
 
     TorvanelAudioProcessor& processorRef;
     juce::dsp::FFT fft { fftOrder };
@@ -90,12 +99,13 @@ private:
     float normLevel = 0.002f;
     float massLevel = 0.0f;
 
-    // Rebuilt when the plot's device area changes; drawn with each paint's opacity.
-    PlotLayer scaledOverlay;
-    // Rebuilt when the plot's device area changes or the glow images were rendered again.
-    PlotLayer stretchedInputGlow, stretchedAddedGlow;
+    // The frame and grid under the plot and the overlay picture at full opacity: rebuilt
+    // when the plot's device area changes.
+    PlotLayer plotBackground, scaledOverlay;
+    // Background, overlay at its opacity and both glows in one: rebuilt when the plot's
+    // device area changes or the glow images were rendered again.
+    PlotLayer composedPlot;
     juce::uint32 glowVersion = 0;
-    bool plotLayersKept = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MassDisplay)
 };

@@ -33,6 +33,10 @@ struct Size
 
 TEST (MassDisplayLayers, MatchTheGenericFillAtEverySizeAndScale)
 {
+    Rig unanalysed (48000.0);
+    const auto [keptBefore, genericBefore] = paintWithAndWithoutLayers (*unanalysed.display, 960, 302, 1.0f);
+    EXPECT_LE (largestChannelDifference (keptBefore, genericBefore), 1) << "no glow images yet";
+
     Rig rig (48000.0);
     feedBass (rig, 40);
     ASSERT_GT (rig.display->getMassLevel(), 0.5f);

@@ -2,6 +2,7 @@
 
 #include "MassDisplayRig.h"
 
+#include "editor/DrawingCaches.h"
 #include "editor/EmbeddedImages.h"
 #include "support/PixelProbe.h"
 
@@ -50,12 +51,12 @@ inline int largestChannelDifference (const juce::Image& a, const juce::Image& b)
     return largest;
 }
 
-/** The picture as painted with and without the kept plot layers; the display keeps them after. */
+/** The picture as painted with and without the kept plot layers. */
 inline std::pair<juce::Image, juce::Image> paintWithAndWithoutLayers (MassDisplay& display, int width, int height, float scale)
 {
-    display.setPlotLayersKeptForTesting (false);
+    editor_internal::setDrawingCachesEnabledForTesting (false);
     auto generic = paintDisplayScaled (display, width, height, scale);
-    display.setPlotLayersKeptForTesting (true);
+    editor_internal::setDrawingCachesEnabledForTesting (true);
     return { paintDisplayScaled (display, width, height, scale), std::move (generic) };
 }
 
