@@ -1,7 +1,5 @@
 // The standalone Torvanel.exe as a user starts it: its own process, its own window.
 
-#include "support/PrivateUserFolders.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -109,11 +107,4 @@ TEST_F (StandaloneProgram, ShowsTheEditorKeepsItsFoldersAndSavesItsSettingsWhenC
     const auto settings = ourFolder / L"Torvanel.settings";
     ASSERT_TRUE (std::filesystem::is_regular_file (settings));
     EXPECT_GT (std::filesystem::file_size (settings), 0u);
-}
-
-int main (int argc, char** argv)
-{
-    PrivateUserFolders userFolders;
-    testing::InitGoogleTest (&argc, argv);
-    return RUN_ALL_TESTS();
 }
