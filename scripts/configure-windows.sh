@@ -8,23 +8,10 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$1
 shift
 
-"$root/scripts/install-dependencies.sh"
-
 # posix thread model for std::thread; only Debian 12's wine package puts "wine" on the PATH;
 # dpkg-dev unpacks the source packages.
-packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine wine64 dpkg-dev xvfb xauth zip)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo_cmd=()
-    [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-    echo "Installing: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    "${sudo_cmd[@]}" apt-get update -qq
-    "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+"$root/scripts/install-dependencies.sh" g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev \
+    wine wine64 dpkg-dev xvfb xauth zip
 
 mkdir -p "$build"
 prefix=$("$root/scripts/build-mingw-deps.sh" 2> "$build/mingw-deps.log") \

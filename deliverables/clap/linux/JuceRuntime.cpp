@@ -13,8 +13,6 @@ namespace torvanel_clap
 {
 namespace
 {
-std::unique_ptr<JuceRuntime> runtime;
-
 // A host's timer only stands in for file-descriptor support, so it runs at display rate.
 constexpr uint32_t timerPeriodMs = 16;
 
@@ -40,19 +38,6 @@ private:
 
     JuceRuntime& owner;
 };
-
-JuceRuntime& JuceRuntime::getOrCreate()
-{
-    if (runtime == nullptr)
-        runtime.reset (new JuceRuntime());
-
-    return *runtime;
-}
-
-void JuceRuntime::shutdown()
-{
-    runtime.reset();
-}
 
 JuceRuntime::JuceRuntime()
     : messageThread (std::make_unique<juce::SharedResourcePointer<juce::MessageThread>>()),

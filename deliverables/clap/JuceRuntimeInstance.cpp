@@ -1,3 +1,5 @@
+// The module's one JuceRuntime, whichever platform's it is.
+
 #include "JuceRuntime.h"
 
 #include <memory>
