@@ -7,7 +7,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${TORVANEL_WINDOWS_BUILD_DIR:-"$root/build-windows"}
 dist="$root/dist/windows"
 
-"$root/scripts/configure-windows.sh" "$build" -DTORVANEL_BUILD_TESTS=OFF -DTORVANEL_BUILD_BENCHMARKS=OFF
+"$root/scripts/configure-windows.sh" "$build" -DTORVANEL_BUILD_BENCHMARKS=OFF
 export CCACHE_BASEDIR="$root"
 cmake --build "$build" --parallel --target Torvanel_VST3 Torvanel_CLAP Torvanel_Standalone
 

@@ -13,7 +13,8 @@ export CCACHE_BASEDIR="$root"
 cmake --build "$build" --parallel
 
 # Wine starts the helper processes of the first program of a session, so the first boot
-# must already see the display.
+# must already see the display. A test process under Wine spends much of its time starting
+# up and waiting on wineserver, so twice as many run as there are cores.
 xvfb-run --auto-servernum --server-args="-screen 0 1920x1080x24 -nolisten tcp" \
     "$root/tests/windows/wine-session.sh" \
-    ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 600 "$@"
+    ctest --test-dir "$build" --output-on-failure --parallel "$(( $(nproc) * 2 ))" --timeout 600 "$@"

@@ -2,11 +2,12 @@
 # Checks the built Windows modules as a host and a user's machine see them: the VST3
 # module exports GetPluginFactory, InitDll and ExitDll, the CLAP module exports clap_entry
 # only, and every module and program imports nothing but DLLs that Windows itself provides
-# (those that Wine implements), no runtime of the compiler.
-# Usage: check-pe-files.sh <VST3 module> <CLAP module> <program.exe>
+# (those that Wine implements), no runtime of the compiler; each carries the maker and
+# version in its version resource.
+# Usage: check-pe-files.sh <VST3 module> <CLAP module> <program.exe> <company> <version>
 set -euo pipefail
 
-vst3=$1 clap=$2 program=$3
+vst3=$1 clap=$2 program=$3 company=$4 version=$5
 objdump=x86_64-w64-mingw32-objdump
 system_dlls=$(dirname "$(command -v wine)")/../lib/x86_64-linux-gnu/wine/x86_64-windows
 [ -d "$system_dlls" ] || system_dlls=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows
@@ -35,6 +36,14 @@ for file in "$vst3" "$clap" "$program"; do
             failures=1
         fi
     done
+done
+
+for file in "$vst3" "$clap" "$program"; do
+    version_info=$(strings -el "$file" | grep -A1 -x -e CompanyName -e FileVersion | tr '\n' ' ')
+    if [ "$version_info" != "CompanyName $company -- FileVersion $version " ]; then
+        echo "$file has the version resource: $version_info"
+        failures=1
+    fi
 done
 
 exit $failures
