@@ -1,6 +1,7 @@
 // Microseconds of the energy display's work on the editor's 33 ms timer: one tick that
-// pulls a full 4096 samples (with its analyses and image renders) and one full paint at the
-// display's default size of 960 x 302. Prints tick + paint at the end.
+// pulls a full 4096 samples (with its analyses and image renders) and one full paint after
+// such a tick, at the display's sizes in the editor at 960 x 540, 1280 x 720 (960 x 302)
+// and 1920 x 1080. Prints tick + paint at 1280 x 720 at the end.
 
 #include "MeanFigureReporter.h"
 
@@ -84,24 +85,38 @@ void tickBenchmark (benchmark::State& state)
     }
 }
 
-/** One full paint at 960 x 302 into a software image, as the editor's repaint does. */
+/** One full paint into a software image, as the editor's repaint does, each after a tick
+    that rendered new glow, so nothing kept from the previous paint is still current. */
 void paintBenchmark (benchmark::State& state)
 {
+    const auto width = (int) state.range (0), height = (int) state.range (1);
     Setup setup (48000.0);
-    juce::Image canvas (juce::Image::ARGB, 960, 302, true, juce::SoftwareImageType());
+    setup.display->setSize (width, height);
+    juce::Image canvas (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
 
-    for (auto _ : state)
+    // The overlay picture is decoded once per module, on the first paint.
     {
         juce::Graphics g (canvas);
         setup.display->paint (g);
-        benchmark::DoNotOptimize (canvas.getPixelAt (480, 150));
+    }
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        setup.streams.push (*setup.processor);
+        setup.display->pullAndAnalyse();
+        state.ResumeTiming();
+
+        juce::Graphics g (canvas);
+        setup.display->paint (g);
+        benchmark::DoNotOptimize (canvas.getPixelAt (width / 2, height / 2));
     }
 }
 
 /** Tick plus paint, the cost of one editor frame, after the table. */
 void printSums (const MeanFigureReporter& reporter)
 {
-    const auto paint = reporter.find ("MassDisplay/paint_960x302");
+    const auto paint = reporter.find ("MassDisplay/paint/960/302");
 
     for (const auto& [name, rate] : { std::pair { "MassDisplay/tick_full_pull/48000", "48 kHz" },
                                       { "MassDisplay/tick_full_pull/0", "cadence 256" } })
@@ -123,7 +138,11 @@ int main (int argc, char** argv)
         return 1;
 
     benchmark::RegisterBenchmark ("MassDisplay/tick_full_pull", tickBenchmark)->Arg (48000)->Arg (0)->Unit (benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark ("MassDisplay/paint_960x302", paintBenchmark)->Unit (benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark ("MassDisplay/paint", paintBenchmark)
+        ->Args ({ 718, 226 })
+        ->Args ({ 960, 302 })
+        ->Args ({ 1440, 453 })
+        ->Unit (benchmark::kMicrosecond);
 
     // Every benchmark here reports in microseconds.
     MeanFigureReporter reporter ([] (const MeanFigureReporter::Run& run, double& microseconds)

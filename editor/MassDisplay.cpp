@@ -10,6 +10,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace editor_internal
 {
@@ -44,6 +46,168 @@ inline float alphaOf (const juce::PixelARGB& pixel) noexcept
 }
 
 int truncate (float v) noexcept { return (int) v; }
+
+/** Where one destination pixel samples its source along one axis: two neighbouring source
+    indices (equal at the edges) and the weight of the second, out of 256. */
+struct SamplePoint
+{
+    int lower, upper;
+    juce::uint32 weight;
+};
+
+/** The software renderer's bilinear fill steps through a span in 1/256 pixels between the
+    source positions of the span's two ends, offset by half a pixel; these are its steps. */
+void fillSamplePoints (SamplePoint* points, int count, float spanStart, float spanEnd, int sourceSize)
+{
+    const auto from = (int) (spanStart * 256.0f), to = (int) (spanEnd * 256.0f);
+    auto step = (to - from) / count;
+    auto remainder = (to - from) % count;
+    auto error = remainder;
+    auto position = from - 128;
+
+    if (error <= 0)
+    {
+        error += count;
+        remainder += count;
+        --step;
+    }
+
+    error -= count;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto index = position >> 8;
+
+        if (index >= 0 && index < sourceSize - 1)
+            points[i] = { index, index + 1, (juce::uint32) (position & 255) };
+        else
+            points[i] = index < 0 ? SamplePoint { 0, 0, 0 } : SamplePoint { sourceSize - 1, sourceSize - 1, 0 };
+
+        error += remainder;
+        position += step;
+
+        if (error > 0)
+        {
+            error -= count;
+            ++position;
+        }
+    }
+}
+
+/** Renders source as the software renderer's medium-quality fill draws it with the given
+    transform into deviceArea, into an image of that area, and returns the part of it that
+    can hold anything but transparent pixels; the rest is left as it was. The weights of a
+    pixel are products of a column weight and a row weight, so a row of horizontal sums per
+    source row serves all the destination rows that read it. */
+juce::Rectangle<int> stretchImage (const juce::Image& source, juce::Image& dest, const juce::AffineTransform& sourceToDevice,
+                                   juce::Rectangle<int> deviceArea)
+{
+    const auto width = deviceArea.getWidth(), height = deviceArea.getHeight();
+    const auto inverse = sourceToDevice.inverted();
+
+    // A span's source positions, as the renderer interpolates them from its two ends.
+    const auto fillSpan = [&] (SamplePoint* points, int x, int y, int count, bool alongRow)
+    {
+        auto x1 = (float) x + 0.5f, y1 = (float) y + 0.5f;
+        auto x2 = x1 + (float) count, y2 = y1;
+        inverse.transformPoints (x1, y1, x2, y2);
+
+        if (alongRow)
+            fillSamplePoints (points, count, x1, x2, source.getWidth());
+        else
+            fillSamplePoints (points, count, y1, y2, source.getHeight());
+    };
+
+    // The renderer fills the first pixel of each row on its own, then the rest as one span.
+    std::vector<SamplePoint> columns ((size_t) width), rows ((size_t) height);
+    fillSpan (columns.data(), deviceArea.getX(), deviceArea.getY(), 1, true);
+
+    if (width > 1)
+        fillSpan (columns.data() + 1, deviceArea.getX() + 1, deviceArea.getY(), width - 1, true);
+
+    for (int y = 0; y < height; ++y)
+        fillSpan (&rows[(size_t) y], deviceArea.getX(), deviceArea.getY() + y, 1, false);
+
+    const juce::Image::BitmapData from (source, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData to (dest, juce::Image::BitmapData::writeOnly);
+
+    // Glow rarely fills the whole plot: what reads only transparent source pixels stays
+    // transparent and is neither computed nor drawn.
+    std::vector<bool> rowHasInk ((size_t) source.getHeight()), columnHasInk ((size_t) source.getWidth());
+
+    for (int y = 0; y < source.getHeight(); ++y)
+    {
+        const auto* pixel = from.getLinePointer (y);
+
+        for (int x = 0; x < source.getWidth(); ++x, pixel += from.pixelStride)
+        {
+            if ((pixel[0] | pixel[1] | pixel[2] | pixel[3]) != 0)
+            {
+                rowHasInk[(size_t) y] = true;
+                columnHasInk[(size_t) x] = true;
+            }
+        }
+    }
+
+    const auto inkedRange = [] (const std::vector<SamplePoint>& points, const std::vector<bool>& hasInk)
+    {
+        juce::Range<int> range;
+
+        for (int i = 0; i < (int) points.size(); ++i)
+            if (hasInk[(size_t) points[(size_t) i].lower] || hasInk[(size_t) points[(size_t) i].upper])
+                range = range.isEmpty() ? juce::Range<int> (i, i + 1) : range.getUnionWith ({ i, i + 1 });
+
+        return range;
+    };
+
+    const auto xs = inkedRange (columns, columnHasInk), ys = inkedRange (rows, rowHasInk);
+
+    if (xs.isEmpty() || ys.isEmpty())
+        return {};
+
+    // Horizontal sums of two source rows, 4 channels a pixel, each up to 256 x 255.
+    const auto numValues = (size_t) xs.getLength() * 4;
+    std::vector<juce::uint16> sums[2] { std::vector<juce::uint16> (numValues), std::vector<juce::uint16> (numValues) };
+    int rowOfSums[2] { -1, -1 };
+
+    const auto sumsOf = [&] (int sourceRow) -> const juce::uint16*
+    {
+        const auto slot = sourceRow & 1;
+        auto* out = sums[slot].data();
+
+        if (rowOfSums[slot] != sourceRow)
+        {
+            const auto* line = from.getLinePointer (sourceRow);
+
+            for (auto x = xs.getStart(); x < xs.getEnd(); ++x, out += 4)
+            {
+                const auto& c = columns[(size_t) x];
+                const auto* a = line + c.lower * from.pixelStride;
+                const auto* b = line + c.upper * from.pixelStride;
+
+                for (int channel = 0; channel < 4; ++channel)
+                    out[channel] = (juce::uint16) ((256 - c.weight) * a[channel] + c.weight * b[channel]);
+            }
+
+            rowOfSums[slot] = sourceRow;
+        }
+
+        return sums[slot].data();
+    };
+
+    for (auto y = ys.getStart(); y < ys.getEnd(); ++y)
+    {
+        const auto& r = rows[(size_t) y];
+        const auto* upperSums = sumsOf (r.lower);
+        const auto* lowerSums = r.upper == r.lower ? upperSums : sumsOf (r.upper);
+        auto* out = to.getPixelPointer (xs.getStart(), y);
+
+        for (size_t i = 0; i < numValues; ++i)
+            out[i] = (juce::uint8) (((256 - r.weight) * upperSums[i] + r.weight * lowerSums[i] + 32768) >> 16);
+    }
+
+    return { xs.getStart(), ys.getStart(), xs.getLength(), ys.getLength() };
+}
 } // namespace
 
 MassDisplay::MassDisplay (TorvanelAudioProcessor& processorToRead) : processorRef (processorToRead)
@@ -100,6 +264,7 @@ void MassDisplay::pullAndAnalyse()
 
     renderInputImage (inputImage, inputBands, Palette::cyan, 1.0f);
     renderAddedImage();
+    ++glowVersion;
 }
 
 void MassDisplay::analyseBoth()
@@ -231,6 +396,82 @@ void MassDisplay::renderAddedImage()
     }
 }
 
+void MassDisplay::PlotLayer::draw (juce::Graphics& g, float scale) const
+{
+    if (content.isEmpty())
+        return;
+
+    // One device pixel per image pixel, so the renderer blits instead of resampling.
+    const auto topLeft = deviceArea.getPosition() + content.getPosition();
+    g.drawImageTransformed (image.getClippedImage (content),
+                            juce::AffineTransform::translation ((float) topLeft.x, (float) topLeft.y).scaled (1.0f / scale));
+}
+
+void MassDisplay::drawOverlay (juce::Graphics& g, const juce::Image& overlay, juce::Rectangle<float> plot, float scale)
+{
+    const auto pictureArea = plot.reduced (0.015f * plot.getWidth(), 0.035f * plot.getHeight());
+
+    if (! plotLayersKept)
+    {
+        g.drawImage (overlay, pictureArea, juce::RectanglePlacement::stretchToFit);
+        return;
+    }
+
+    // The picture is scaled down from its full size once per plot size, not on every tick.
+    const auto deviceArea = (plot * scale).getSmallestIntegerContainer();
+
+    if (! scaledOverlay.isFor (deviceArea, 0))
+    {
+        scaledOverlay = { juce::Image (juce::Image::ARGB, deviceArea.getWidth(), deviceArea.getHeight(), true,
+                                       juce::NativeImageType()),
+                          deviceArea, deviceArea.withZeroOrigin(), 0 };
+        juce::Graphics layer (scaledOverlay.image);
+        layer.addTransform (juce::AffineTransform::scale (scale)
+                                .translated ((float) -deviceArea.getX(), (float) -deviceArea.getY()));
+        layer.drawImage (overlay, pictureArea, juce::RectanglePlacement::stretchToFit);
+    }
+
+    scaledOverlay.draw (g, scale);
+}
+
+void MassDisplay::drawGlow (juce::Graphics& g, juce::Rectangle<float> plot, float scale)
+{
+    if (inputImage.isNull() || addedImage.isNull())
+        return;
+
+    const auto devicePlot = plot * scale;
+    const auto deviceArea = devicePlot.toNearestInt();
+
+    // The own stretch repeats the renderer's whole-pixel fill; a plot that does not lie on
+    // whole device pixels has soft edges only the renderer draws.
+    if (! plotLayersKept || deviceArea.isEmpty() || deviceArea.toFloat() != devicePlot)
+    {
+        g.drawImage (inputImage, plot, juce::RectanglePlacement::stretchToFit);
+        g.drawImage (addedImage, plot, juce::RectanglePlacement::stretchToFit);
+        return;
+    }
+
+    const auto toDevice = juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit)
+                              .getTransformToFit (inputImage.getBounds().toFloat(), plot)
+                              .scaled (scale);
+
+    for (auto [glow, layer] : { std::pair { &inputImage, &stretchedInputGlow }, { &addedImage, &stretchedAddedGlow } })
+    {
+        if (! layer->isFor (deviceArea, glowVersion))
+        {
+            if (layer->image.getBounds() != deviceArea.withZeroOrigin())
+                layer->image = juce::Image (juce::Image::ARGB, deviceArea.getWidth(), deviceArea.getHeight(), false,
+                                            juce::NativeImageType());
+
+            layer->content = stretchImage (*glow, layer->image, toDevice, deviceArea);
+            layer->deviceArea = deviceArea;
+            layer->sourceVersion = glowVersion;
+        }
+
+        layer->draw (g, scale);
+    }
+}
+
 void MassDisplay::paint (juce::Graphics& g)
 {
     const auto w = (float) getWidth();
@@ -271,20 +512,17 @@ void MassDisplay::paint (juce::Graphics& g)
         for (int j = 0; j <= 4; ++j)
             g.drawHorizontalLine (truncate (ph * (float) j * 0.25f + top), plotLeft, right);
 
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
     if (const auto& overlay = getOverlayImage(); overlay.isValid())
     {
         g.setOpacity (massLevel * 0.145f + 0.015f);
-        g.drawImage (overlay, plot.reduced (0.015f * pw, 0.035f * ph), juce::RectanglePlacement::stretchToFit);
+        drawOverlay (g, overlay, plot, scale);
     }
 
     // Images are drawn with the current colour's opacity, which the grid left at 0.12.
     g.setOpacity (1.0f);
-
-    if (inputImage.isValid())
-        g.drawImage (inputImage, plot, juce::RectanglePlacement::stretchToFit);
-
-    if (addedImage.isValid())
-        g.drawImage (addedImage, plot, juce::RectanglePlacement::stretchToFit);
+    drawGlow (g, plot, scale);
 
     constexpr int numPoints = 96;
     juce::Path inputArea, inputCurve, addedPath;

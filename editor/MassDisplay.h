@@ -40,6 +40,10 @@ public:
     const juce::Image& getInputImage() const noexcept { return inputImage; }
     const juce::Image& getAddedImage() const noexcept { return addedImage; }
 
+    /** Test seam: with false, paint draws every picture through the generic scaled image
+        fill again, as it did before the plot layers were kept, for comparison. */
+    void setPlotLayersKeptForTesting (bool shouldKeep) noexcept { plotLayersKept = shouldKeep; }
+
 private:
     static constexpr int fftOrder = 14;
     static constexpr int fftSize = 1 << fftOrder;
@@ -50,6 +54,24 @@ private:
     void renderInputImage (juce::Image& image, const float* bands, juce::Colour colour, float gain);
     void renderAddedImage();
     int getCadence() const;
+    void drawOverlay (juce::Graphics& g, const juce::Image& overlay, juce::Rectangle<float> plot, float scale);
+    void drawGlow (juce::Graphics& g, juce::Rectangle<float> plot, float scale);
+
+    /** A picture drawn once at the plot's device resolution and blitted on later paints. */
+    struct PlotLayer
+    {
+        juce::Image image;
+        juce::Rectangle<int> deviceArea;
+        juce::Rectangle<int> content; // the part of image worth drawing
+        juce::uint32 sourceVersion = 0;
+
+        bool isFor (juce::Rectangle<int> area, juce::uint32 version) const noexcept
+        {
+            return image.isValid() && deviceArea == area && sourceVersion == version;
+        }
+
+        void draw (juce::Graphics& g, float scale) const;
+    };
 
     TorvanelAudioProcessor& processorRef;
     juce::dsp::FFT fft { fftOrder };
@@ -67,6 +89,13 @@ private:
     int samplesSinceAnalysis = 0;
     float normLevel = 0.002f;
     float massLevel = 0.0f;
+
+    // Rebuilt when the plot's device area changes; drawn with each paint's opacity.
+    PlotLayer scaledOverlay;
+    // Rebuilt when the plot's device area changes or the glow images were rendered again.
+    PlotLayer stretchedInputGlow, stretchedAddedGlow;
+    juce::uint32 glowVersion = 0;
+    bool plotLayersKept = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MassDisplay)
 };

@@ -1,8 +1,11 @@
 #include "TolvLookAndFeel.h"
 
+#include "DrawingCaches.h"
 #include "EmbeddedImages.h"
 #include "FontOptionsCompat.h"
 #include "Palette.h"
+
+#include <algorithm>
 
 namespace editor_internal
 {
@@ -203,7 +206,7 @@ void TolvLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wid
     if (face.isValid())
     {
         g.setOpacity (1.0f);
-        g.drawImage (face, circle (cx, cy, r + 2.0f), juce::RectanglePlacement::stretchToFit);
+        drawKnobFace (g, face, circle (cx, cy, r + 2.0f));
     }
 
     juce::Path arc;
@@ -215,6 +218,40 @@ void TolvLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wid
     pointer.addRoundedRectangle (-1.25f, -0.68f * r, 2.5f, 0.56f * r, 1.25f);
     g.setColour (juce::Colour (0xffe9e5cf));
     g.fillPath (pointer, juce::AffineTransform::rotation (valueAngle).translated (cx, cy));
+}
+
+void TolvLookAndFeel::drawKnobFace (juce::Graphics& g, const juce::Image& face, juce::Rectangle<float> area)
+{
+    // On a scaled display the knob's sub-pixel place on the device is not known here, so
+    // the face is stretched directly there.
+    if (! areDrawingCachesEnabled() || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+    {
+        g.drawImage (face, area, juce::RectanglePlacement::stretchToFit);
+        return;
+    }
+
+    const juce::Point<int> origin ((int) std::floor (area.getX()), (int) std::floor (area.getY()));
+    const auto withinPixel = area - origin.toFloat();
+
+    auto entry = std::find_if (scaledKnobFaces.begin(), scaledKnobFaces.end(),
+                               [withinPixel] (const ScaledKnobFace& f) { return f.area == withinPixel; });
+
+    if (entry == scaledKnobFaces.end())
+    {
+        // The editor has two knob sizes; older ones belong to sizes the window has left.
+        if (scaledKnobFaces.size() >= 4)
+            scaledKnobFaces.erase (scaledKnobFaces.begin());
+
+        juce::Image image (juce::Image::ARGB,
+                           (int) std::ceil (withinPixel.getRight()),
+                           (int) std::ceil (withinPixel.getBottom()),
+                           true);
+        juce::Graphics imageGraphics (image);
+        imageGraphics.drawImage (face, withinPixel, juce::RectanglePlacement::stretchToFit);
+        entry = scaledKnobFaces.insert (scaledKnobFaces.end(), { withinPixel, image });
+    }
+
+    g.drawImageAt (entry->image, origin.x, origin.y);
 }
 
 juce::Rectangle<int> TolvLookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,

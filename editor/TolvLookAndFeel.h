@@ -2,10 +2,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 namespace editor_internal
 {
-/** The editor's look: buttons, switches, knobs and tooltips. Holds no state, so one
-    instance can serve every child of the editor. */
+/** The editor's look: buttons, switches, knobs and tooltips. Its only state is the knob
+    face scaled to the sizes it was last drawn at, so one instance serves every child. */
 class TolvLookAndFeel final : public juce::LookAndFeel_V4
 {
 public:
@@ -27,6 +29,18 @@ public:
     void drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height) override;
 
 private:
+    void drawKnobFace (juce::Graphics& g, const juce::Image& face, juce::Rectangle<float> area);
+
+    // The knob face stretched once per knob size and sub-pixel offset, since stretching the
+    // large picture on every knob repaint is the costly part of a knob.
+    struct ScaledKnobFace
+    {
+        juce::Rectangle<float> area; // relative to the image's origin, which lies on a whole pixel
+        juce::Image image;
+    };
+
+    std::vector<ScaledKnobFace> scaledKnobFaces;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TolvLookAndFeel)
 };
 } // namespace editor_internal

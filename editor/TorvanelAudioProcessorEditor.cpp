@@ -423,6 +423,35 @@ void TorvanelAudioProcessorEditor::showPresetMenu()
 //==============================================================================
 void TorvanelAudioProcessorEditor::paint (juce::Graphics& g)
 {
+    // Only the label changes between paints of one size, so the rest is drawn once and
+    // copied: the meters and the display repaint the panel under them on every tick.
+    if (const auto hasChassis = editor_internal::getChassisImage().isValid(); hasChassis != panelLayerHasChassis)
+    {
+        panelLayer.forget();
+        panelLayerHasChassis = hasChassis;
+    }
+
+    panelLayer.draw (g, getWidth(), getHeight(), [this] (juce::Graphics& panelGraphics) { paintPanelLayers (panelGraphics); });
+
+    // Asking the preset library is not free, so only a paint that reaches the label does.
+    if (const auto labelBounds = getPresetLabelBounds(); g.clipRegionIntersects (labelBounds))
+    {
+        g.setFont (boldFont (15.0f * LayoutScale (getWidth()).s));
+        g.setColour (juce::Colour (0xff2d1e0d));
+        g.drawText (getPresetLabelText(), labelBounds, juce::Justification::centred, true);
+    }
+}
+
+juce::Rectangle<int> TorvanelAudioProcessorEditor::getPresetLabelBounds() const
+{
+    const auto w = (float) getWidth();
+    const LayoutScale R (getWidth());
+    return { juce::roundToInt (0.39f * w), R (26), juce::roundToInt (0.3f * w), R (39) };
+}
+
+// Every layer but the preset label; none of the layers after the label overlaps it.
+void TorvanelAudioProcessorEditor::paintPanelLayers (juce::Graphics& g)
+{
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
     const LayoutScale R (getWidth());
@@ -513,12 +542,6 @@ void TorvanelAudioProcessorEditor::paint (juce::Graphics& g)
 
     for (auto x = (int) (0.39f * w); x < scanEnd; x += scanStep)
         g.drawLine ((float) x, 26.0f * s, (float) x, 26.0f * s + 39.0f * s, 0.5f * s);
-
-    g.setFont (boldFont (15.0f * s));
-    g.setColour (juce::Colour (0xff2d1e0d));
-    g.drawText (getPresetLabelText(),
-                juce::Rectangle<int> (juce::roundToInt (0.39f * w), R (26), juce::roundToInt (0.3f * w), R (39)),
-                juce::Justification::centred, true);
 
     for (int i = 0; i < 5; ++i)
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CachedLayer.h"
 #include "MassDisplay.h"
 #include "SegmentMeter.h"
 #include "TolvLookAndFeel.h"
@@ -41,6 +42,9 @@ private:
     bool isLargeKnob (const TorvanelKnobSlider* knob) const;
     juce::String getParameterId (const TorvanelKnobSlider& knob) const;
 
+    void paintPanelLayers (juce::Graphics& g);
+    juce::Rectangle<int> getPresetLabelBounds() const;
+
     void stepPreset (int delta);
     juce::String getPresetLabelText();
     void showPresetMenu();
@@ -78,6 +82,11 @@ private:
     juce::uint32 hoverUntilMs = 0;
     bool anyValuePopupActive = false;
     juce::String presetLabelText;
+
+    // Everything paint draws except the preset label; drawn afresh when the layout or the
+    // chassis texture's validity changes.
+    editor_internal::CachedLayer panelLayer;
+    bool panelLayerHasChassis = false;
 
     friend struct TorvanelEditorTestAccess;
 

@@ -12,10 +12,12 @@ packages=(
     # codecs that Debian's JUCE links from the system instead of bundling
     libflac-dev libvorbis-dev libogg-dev
     # JUCE's Linux GUI and audio back ends
-    libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxcomposite-dev
+    libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxcomposite-dev
     libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev libgl-dev
     # tests and benchmarks; qtractor brings a third-party plug-in scanner
     libgtest-dev libbenchmark-dev xvfb xauth qtractor
+    # the standalone's end-to-end audio test runs its own JACK server
+    jackd2
     # re-making the artwork (scripts/generate-artwork.py)
     python3-pil python3-numpy
 )

@@ -1,5 +1,6 @@
 #include "support/PixelProbe.h"
 
+#include "editor/DrawingCaches.h"
 #include "editor/FontOptionsCompat.h"
 #include "editor/TolvLookAndFeel.h"
 
@@ -230,6 +231,34 @@ TEST (TolvLookAndFeelKnob, TinyAreaStillDrawsWithoutValueArc)
     EXPECT_EQ (image.getPixelAt (10, 10).getAlpha(), 255);
     EXPECT_EQ (image.getPixelAt (10, 24).getAlpha(), 255);
     EXPECT_EQ (image.getPixelAt (39, 39).getAlpha(), 0);
+}
+
+TEST (TolvLookAndFeelKnob, FaceScaledOnceMatchesTheFaceStretchedOnEveryPaint)
+{
+    // The editor's knob sizes at 960, 1280 and 1920 wide, at whole and half-pixel centres,
+    // drawn by one look-and-feel in turn so that sizes come back after others.
+    const juce::Rectangle<int> areas[] = { { 0, 0, 182, 182 }, { 3, 0, 80, 58 }, { 0, 0, 136, 136 }, { 1, 2, 60, 44 },
+                                           { 0, 0, 273, 273 }, { 0, 1, 121, 87 }, { 0, 0, 182, 182 }, { 0, 0, 137, 137 } };
+    TolvLookAndFeel cached;
+    juce::Slider slider;
+
+    for (const auto& a : areas)
+    {
+        const auto draw = [&] (TolvLookAndFeel& lookAndFeel)
+        {
+            return pixel_probe::render (a.getRight() + 1, a.getBottom() + 1, [&] (juce::Graphics& g)
+                                        { lookAndFeel.drawRotarySlider (g, a.getX(), a.getY(), a.getWidth(), a.getHeight(),
+                                                                        0.3f, startAngle, endAngle, slider); });
+        };
+
+        const auto fromCache = draw (cached);
+        editor_internal::setDrawingCachesEnabledForTesting (false);
+        TolvLookAndFeel direct;
+        const auto stretched = draw (direct);
+        editor_internal::setDrawingCachesEnabledForTesting (true);
+
+        EXPECT_LE (pixel_probe::maxChannelDifference (fromCache, stretched), 1) << a.toString();
+    }
 }
 
 //==============================================================================

@@ -3,10 +3,14 @@
 #include "audio_engine/TorvanelAudioProcessor.h"
 #include "editor/TorvanelAudioProcessorEditor.h"
 
+#include "editor/DrawingCaches.h"
+
 #include "support/MessageLoop.h"
+#include "support/PixelProbe.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 /** The editor's private parts, for tests only. */
@@ -119,4 +123,23 @@ inline juce::MouseEvent makeMouseEvent (juce::Component& component,
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), centre, mods,
                              juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
                              &component, &component, now, centre, now, numberOfClicks, false);
+}
+
+/** Draws everything directly for as long as it lives. */
+struct DirectDrawing
+{
+    DirectDrawing()  { editor_internal::setDrawingCachesEnabledForTesting (false); }
+    ~DirectDrawing() { editor_internal::setDrawingCachesEnabledForTesting (true); }
+};
+
+/** The whole editor with its children, as a display of the given pixel scale shows it. */
+inline juce::Image renderEditor (TorvanelAudioProcessorEditor& editor, float scale = 1.0f)
+{
+    return pixel_probe::render ((int) std::ceil ((float) editor.getWidth() * scale),
+                                (int) std::ceil ((float) editor.getHeight() * scale),
+                                [&] (juce::Graphics& g)
+                                {
+                                    g.addTransform (juce::AffineTransform::scale (scale));
+                                    editor.paintEntireComponent (g, false);
+                                });
 }

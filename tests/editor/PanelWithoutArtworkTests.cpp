@@ -40,3 +40,18 @@ TEST (PanelWithoutArtwork, MissingChassisImageLeavesTheBareGradient)
     EXPECT_GT (shareOfCommonestColour (*editor, 300), 0.98f);
     EXPECT_FALSE (editor_internal::getChassisImage().isValid());
 }
+
+TEST (PanelWithoutArtwork, CachedPictureMatchesDirectDrawing)
+{
+    editor_internal::failEmbeddedImageDecodesForTesting();
+
+    TorvanelAudioProcessor processor;
+    auto editor = std::unique_ptr<TorvanelAudioProcessorEditor> (
+        dynamic_cast<TorvanelAudioProcessorEditor*> (processor.createEditor()));
+
+    const auto cached = renderEditor (*editor); // the first paint finds every image invalid
+    ASSERT_FALSE (editor_internal::getChassisImage().isValid());
+
+    DirectDrawing direct;
+    EXPECT_LE (pixel_probe::maxChannelDifference (cached, renderEditor (*editor)), 1);
+}

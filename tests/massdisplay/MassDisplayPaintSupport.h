@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 
 namespace massdisplay_test
 {
@@ -16,6 +19,44 @@ inline juce::Image paintDisplay (MassDisplay& display, int width, int height)
 {
     display.setSize (width, height);
     return pixel_probe::render (width, height, [&display] (juce::Graphics& g) { display.paint (g); });
+}
+
+/** Paints through a context that scales by the given display scale, into an image of the
+    device size. */
+inline juce::Image paintDisplayScaled (MassDisplay& display, int width, int height, float scale)
+{
+    display.setSize (width, height);
+    const auto deviceWidth = (int) std::ceil ((float) width * scale), deviceHeight = (int) std::ceil ((float) height * scale);
+    return pixel_probe::render (deviceWidth, deviceHeight, [&] (juce::Graphics& g)
+    {
+        g.addTransform (juce::AffineTransform::scale (scale));
+        display.paint (g);
+    });
+}
+
+/** The largest difference of any channel of any pixel, -1 for images of different sizes. */
+inline int largestChannelDifference (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return -1;
+
+    const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly), pb (b, juce::Image::BitmapData::readOnly);
+    int largest = 0;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int i = 0; i < a.getWidth() * pa.pixelStride; ++i)
+            largest = std::max (largest, std::abs ((int) pa.getLinePointer (y)[i] - (int) pb.getLinePointer (y)[i]));
+
+    return largest;
+}
+
+/** The picture as painted with and without the kept plot layers; the display keeps them after. */
+inline std::pair<juce::Image, juce::Image> paintWithAndWithoutLayers (MassDisplay& display, int width, int height, float scale)
+{
+    display.setPlotLayersKeptForTesting (false);
+    auto generic = paintDisplayScaled (display, width, height, scale);
+    display.setPlotLayersKeptForTesting (true);
+    return { paintDisplayScaled (display, width, height, scale), std::move (generic) };
 }
 
 inline bool near (juce::Colour a, juce::Colour b, int tolerance)

@@ -22,6 +22,24 @@ inline juce::Image render (juce::Component& component)
                    [&component] (juce::Graphics& g) { component.paintEntireComponent (g, false); });
 }
 
+/** The largest difference of any stored 8-bit channel (premultiplied, as drawn) between two
+    ARGB pictures of one size; 256 when they differ in size or format. */
+inline int maxChannelDifference (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds() || a.getFormat() != juce::Image::ARGB || b.getFormat() != juce::Image::ARGB)
+        return 256;
+
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+    int largest = 0;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int i = 0; i < a.getWidth() * 4; ++i)
+            largest = juce::jmax (largest, std::abs ((int) da.getLinePointer (y)[i] - (int) db.getLinePointer (y)[i]));
+
+    return largest;
+}
+
 /** The pixel that contains the point (x, y). */
 inline juce::Colour at (const juce::Image& image, float x, float y)
 {
