@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, testing and benchmarking Torvanel needs.
+# Installs every Debian package that building, testing and benchmarking Torvanel needs,
+# and the packages named as arguments (a phase's own needs).
 # Idempotent: prints nothing and touches nothing when all packages are already there.
 set -euo pipefail
 
@@ -20,6 +21,7 @@ packages=(
     # re-making the artwork (scripts/generate-artwork.py)
     python3-pil python3-numpy
 )
+packages+=("$@")
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,6 +1,6 @@
 #include "ClapEditorHost.h"
 
-#include "JuceRuntime.h"
+#include "MessageThreadAccess.h"
 
 #include <cmath>
 #include <cstring>
@@ -43,7 +43,7 @@ ClapEditorHost::~ClapEditorHost()
 
 bool ClapEditorHost::isApiSupported (const char* api, bool isFloating)
 {
-    return api != nullptr && std::strcmp (api, CLAP_WINDOW_API_X11) == 0 && ! isFloating;
+    return api != nullptr && std::strcmp (api, getWindowApi()) == 0 && ! isFloating;
 }
 
 bool ClapEditorHost::create()
@@ -51,7 +51,7 @@ bool ClapEditorHost::create()
     if (editor != nullptr)
         return false;
 
-    JuceRuntime::callWithMessageThreadAccess ([this]
+    callWithMessageThreadAccess ([this]
     {
         editor.reset (processor.createEditorIfNeeded());
 
@@ -67,7 +67,7 @@ void ClapEditorHost::destroy()
     if (editor == nullptr)
         return;
 
-    JuceRuntime::callWithMessageThreadAccess ([this]
+    callWithMessageThreadAccess ([this]
     {
         editor->removeComponentListener (this);
         editor->setVisible (false);
@@ -90,7 +90,7 @@ bool ClapEditorHost::getSize (uint32_t& width, uint32_t& height)
     if (editor == nullptr)
         return false;
 
-    JuceRuntime::callWithMessageThreadAccess ([&]
+    callWithMessageThreadAccess ([&]
     {
         const auto scale = getScale();
         width = (uint32_t) juce::roundToInt (editor->getWidth() * scale);
@@ -173,7 +173,7 @@ bool ClapEditorHost::adjustSize (uint32_t& width, uint32_t& height)
     if (editor == nullptr || ! editor->isResizable())
         return false;
 
-    JuceRuntime::callWithMessageThreadAccess ([&]
+    callWithMessageThreadAccess ([&]
     {
         const auto scale = getScale();
         const auto logical = constrainLogical (juce::roundToInt (width / scale), juce::roundToInt (height / scale));
@@ -191,7 +191,7 @@ bool ClapEditorHost::setSize (uint32_t width, uint32_t height)
 
     auto accepted = false;
 
-    JuceRuntime::callWithMessageThreadAccess ([&]
+    callWithMessageThreadAccess ([&]
     {
         const auto scale = getScale();
         const auto logical = constrainLogical (juce::roundToInt (width / scale), juce::roundToInt (height / scale));
@@ -208,13 +208,15 @@ bool ClapEditorHost::setSize (uint32_t width, uint32_t height)
 
 bool ClapEditorHost::setParent (const clap_window& window)
 {
-    if (editor == nullptr || window.api == nullptr || std::strcmp (window.api, CLAP_WINDOW_API_X11) != 0 || window.x11 == 0)
+    auto* parent = window.api != nullptr && std::strcmp (window.api, getWindowApi()) == 0 ? getNativeParent (window) : nullptr;
+
+    if (editor == nullptr || parent == nullptr)
         return false;
 
-    JuceRuntime::callWithMessageThreadAccess ([&]
+    callWithMessageThreadAccess ([&]
     {
         editor->setVisible (true);
-        editor->addToDesktop (0, (void*) window.x11);
+        editor->addToDesktop (0, parent);
     });
 
     return editor->isOnDesktop();
@@ -225,7 +227,7 @@ bool ClapEditorHost::show()
     if (editor == nullptr)
         return false;
 
-    JuceRuntime::callWithMessageThreadAccess ([this] { editor->setVisible (true); });
+    callWithMessageThreadAccess ([this] { editor->setVisible (true); });
     return true;
 }
 
@@ -234,7 +236,7 @@ bool ClapEditorHost::hide()
     if (editor == nullptr)
         return false;
 
-    JuceRuntime::callWithMessageThreadAccess ([this] { editor->setVisible (false); });
+    callWithMessageThreadAccess ([this] { editor->setVisible (false); });
     return true;
 }
 

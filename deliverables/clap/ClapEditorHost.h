@@ -8,7 +8,7 @@
 
 namespace torvanel_clap
 {
-/** The processor's editor embedded in a host's X11 window through clap.gui.
+/** The processor's editor embedded in a host's window (X11 on Linux, Win32 on Windows) through clap.gui.
 
     Sizes cross the CLAP boundary in physical pixels; the editor works in JUCE's logical
     pixels and keeps its own limits and 16:9 shape through its constrainer. A resize that the
@@ -20,6 +20,8 @@ public:
     ClapEditorHost (juce::AudioProcessor& processor, const clap_host* host);
     ~ClapEditorHost() override;
 
+    /** The platform's window API: X11 on Linux, Win32 on Windows. */
+    static const char* getWindowApi();
     static bool isApiSupported (const char* api, bool isFloating);
 
     bool create();
@@ -35,6 +37,8 @@ public:
 
 private:
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
+
+    static void* getNativeParent (const clap_window& window);
 
     double getScale() const;
     juce::Rectangle<int> constrainLogical (int width, int height) const;

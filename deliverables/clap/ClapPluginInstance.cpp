@@ -1,6 +1,7 @@
 #include "ClapPluginInstance.h"
 
 #include "JuceRuntime.h"
+#include "MessageThreadAccess.h"
 
 #include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
 
@@ -109,7 +110,7 @@ ClapPluginInstance::~ClapPluginInstance()
 
     if (processor != nullptr)
     {
-        JuceRuntime::callWithMessageThreadAccess ([this]
+        callWithMessageThreadAccess ([this]
         {
             processor->removeListener (this);
 
@@ -136,7 +137,7 @@ bool ClapPluginInstance::init()
     if (host->get_extension != nullptr)
         hostParams = static_cast<const clap_host_params*> (host->get_extension (host, CLAP_EXT_PARAMS));
 
-    JuceRuntime::callWithMessageThreadAccess ([this]
+    callWithMessageThreadAccess ([this]
     {
         // JUCE 7 has no wrapper type for CLAP; the processor does not ask for one.
         processor = juce::createPluginFilterOfType (juce::AudioProcessor::wrapperType_Undefined);
@@ -375,7 +376,7 @@ bool ClapPluginInstance::saveState (const clap_ostream& stream)
         return false;
 
     juce::MemoryBlock state;
-    JuceRuntime::callWithMessageThreadAccess ([&] { processor->getStateInformation (state); });
+    callWithMessageThreadAccess ([&] { processor->getStateInformation (state); });
 
     auto* data = static_cast<const char*> (state.getData());
     auto remaining = (uint64_t) state.getSize();
@@ -419,7 +420,7 @@ bool ClapPluginInstance::loadState (const clap_istream& stream)
         state.append (chunk, (size_t) numRead);
     }
 
-    JuceRuntime::callWithMessageThreadAccess ([&]
+    callWithMessageThreadAccess ([&]
     {
         const ScopedHostChanges hostChanges;
         processor->setStateInformation (state.getData(), (int) state.getSize());
@@ -526,7 +527,7 @@ const void* ClapPluginInstance::getExtension (const char* id) const
             if (api == nullptr || isFloating == nullptr)
                 return false;
 
-            *api = CLAP_WINDOW_API_X11;
+            *api = ClapEditorHost::getWindowApi();
             *isFloating = false;
             return true;
         },
@@ -560,14 +561,6 @@ const void* ClapPluginInstance::getExtension (const char* id) const
         [] (const clap_plugin* p) { return from (p).editorHost->hide(); },
     };
 
-    static const clap_plugin_timer_support timerSupport {
-        [] (const clap_plugin* p, clap_id timerId) { JuceRuntime::getOrCreate().handleTimer (p, timerId); },
-    };
-
-    static const clap_plugin_posix_fd_support fdSupport {
-        [] (const clap_plugin*, int fd, clap_posix_fd_flags_t) { JuceRuntime::getOrCreate().handleFd (fd); },
-    };
-
     const auto is = [id] (const char* candidate) { return std::strcmp (id, candidate) == 0; };
 
     if (is (CLAP_EXT_AUDIO_PORTS))                      return &audioPorts;
@@ -579,9 +572,7 @@ const void* ClapPluginInstance::getExtension (const char* id) const
     if (is (CLAP_EXT_LATENCY))                          return &latency;
     if (is (CLAP_EXT_TAIL))                             return &tail;
     if (is (CLAP_EXT_GUI))                              return &gui;
-    if (is (CLAP_EXT_TIMER_SUPPORT))                    return &timerSupport;
-    if (is (CLAP_EXT_POSIX_FD_SUPPORT))                 return &fdSupport;
 
-    return nullptr;
+    return JuceRuntime::getMessageLoopExtension (id);
 }
 } // namespace torvanel_clap

@@ -119,9 +119,15 @@ TEST (PresetFileFuzz, AnyFileContentLoadsSafely)
         realFiles.push_back (presetFileText (run.get().getProcessor()));
     }
 
+    // Windows file names cannot hold control characters; saving under such names is tested apart.
+    const auto fileNamesTakeControlCharacters = (juce::SystemStats::getOperatingSystemType() & juce::SystemStats::Windows) == 0;
+
     for (int i = 0; i < presetFileInputs; ++i)
     {
-        const juce::String name = rng.pick (fileNames);
+        juce::String name = rng.pick (fileNames);
+
+        while (! fileNamesTakeControlCharacters && name.containsAnyOf ("\x01"))
+            name = rng.pick (fileNames);
         std::string content;
 
         switch (rng.below (5))

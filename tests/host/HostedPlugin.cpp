@@ -19,7 +19,7 @@ std::unique_ptr<juce::PluginDescription> describe (juce::String& error)
 
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, bundle.getFullPathName());
+    format.findAllTypesForFile (types, TORVANEL_VST3_MODULE_PATH);
 
     if (types.size() != 1)
     {

@@ -75,5 +75,18 @@ protected:
         return file;
     }
 
+    /** Every file below the private home except inside the presets folder. */
+    static juce::Array<juce::File> filesOutsideThePresetsFolder()
+    {
+        juce::Array<juce::File> outside;
+        const auto home = juce::File (juce::String (std::getenv ("HOME")));
+
+        for (const auto& file : home.findChildFiles (juce::File::findFiles, true, "*"))
+            if (! file.isAChildOf (PresetLibrary::getPresetsFolder()))
+                outside.add (file);
+
+        return outside;
+    }
+
     std::unique_ptr<TorvanelAudioProcessor> processor;
 };

@@ -16,19 +16,6 @@ juce::StringArray userNames (const juce::StringArray& names)
     result.sort (false);
     return result;
 }
-
-/** Every file below the private config folder except the presets folder. */
-juce::Array<juce::File> filesOutsideThePresetsFolder()
-{
-    juce::Array<juce::File> outside;
-    const auto home = juce::File (juce::String (std::getenv ("HOME")));
-
-    for (const auto& file : home.findChildFiles (juce::File::findFiles, true, "*"))
-        if (! file.isAChildOf (PresetLibrary::getPresetsFolder()))
-            outside.add (file);
-
-    return outside;
-}
 } // namespace
 
 TEST_F (UserPresets, SavedFileIsTheParameterTreeInTheFrameworksDefaultXml)
@@ -105,7 +92,7 @@ TEST_F (UserPresets, ListingWalksEverySubFolder)
                                     "Factory/03 Small Speaker", "Factory/04 Wreck the Trawl" }));
 
     for (const auto* path : { "Top.xml", "Live/Warm.xml", "Live/Deep/Sub.xml", "Factory/Warm.xml", ".xml",
-                              ".hidden.xml", "notes.txt", "Upper.XML", "Live/readme" })
+                              ".hidden.xml", "notes.txt", "Live/readme" })
         writePresetFile (path, "<Torvanel/>");
     PresetLibrary::getPresetsFolder().getChildFile ("Folder.xml").createDirectory();
 

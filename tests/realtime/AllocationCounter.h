@@ -3,7 +3,8 @@
 #include <cstddef>
 
 /** Counts heap allocations made on the calling thread while an instance is alive.
-    Every allocation route of the process (operator new, malloc and friends) is counted. */
+    On Linux every allocation route of the process (operator new, malloc and friends) is
+    counted; on Windows, where the C runtime's malloc cannot be replaced, operator new. */
 class ScopedAllocationCounter
 {
 public:
@@ -15,3 +16,6 @@ public:
 
     std::size_t getCount() const;
 };
+
+/** Called by the platform's allocation hooks for every allocation in the process. */
+void noteAllocation() noexcept;

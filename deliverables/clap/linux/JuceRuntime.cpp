@@ -7,13 +7,12 @@
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace torvanel_clap
 {
 namespace
 {
-std::unique_ptr<JuceRuntime> runtime;
-
 // A host's timer only stands in for file-descriptor support, so it runs at display rate.
 constexpr uint32_t timerPeriodMs = 16;
 
@@ -39,19 +38,6 @@ private:
 
     JuceRuntime& owner;
 };
-
-JuceRuntime& JuceRuntime::getOrCreate()
-{
-    if (runtime == nullptr)
-        runtime.reset (new JuceRuntime());
-
-    return *runtime;
-}
-
-void JuceRuntime::shutdown()
-{
-    runtime.reset();
-}
 
 JuceRuntime::JuceRuntime()
     : messageThread (std::make_unique<juce::SharedResourcePointer<juce::MessageThread>>()),
@@ -124,6 +110,22 @@ void JuceRuntime::detachHost (const clap_plugin* plugin)
 
     if (attachments.empty())
         (*messageThread)->start();
+}
+
+const void* JuceRuntime::getMessageLoopExtension (const char* id)
+{
+    static const clap_plugin_timer_support timerSupport {
+        [] (const clap_plugin* p, clap_id timerId) { getOrCreate().handleTimer (p, timerId); },
+    };
+
+    static const clap_plugin_posix_fd_support fdSupport {
+        [] (const clap_plugin*, int fd, clap_posix_fd_flags_t) { getOrCreate().handleFd (fd); },
+    };
+
+    if (std::strcmp (id, CLAP_EXT_TIMER_SUPPORT) == 0)     return &timerSupport;
+    if (std::strcmp (id, CLAP_EXT_POSIX_FD_SUPPORT) == 0)  return &fdSupport;
+
+    return nullptr;
 }
 
 void JuceRuntime::handleFd (int fd)

@@ -38,29 +38,17 @@ public:
     void attachHost (const clap_plugin* plugin, const clap_host* host);
     void detachHost (const clap_plugin* plugin);
 
-    void handleFd (int fd);
-    void handleTimer (const clap_plugin* plugin, clap_id timerId);
-
-    /** Runs the function where touching components is safe: directly on the message
-        thread, otherwise with the background message thread held off. */
-    template <typename Function>
-    static void callWithMessageThreadAccess (Function&& function)
-    {
-        if (juce::MessageManager::getInstance()->isThisTheMessageThread())
-        {
-            function();
-        }
-        else
-        {
-            const juce::MessageManagerLock lock;
-            function();
-        }
-    }
+    /** The plug-in extensions through which a host drives JUCE's message loop
+        (posix-fd-support, timer-support), or nullptr for any other id. */
+    static const void* getMessageLoopExtension (const char* id);
 
     ~JuceRuntime();
 
 private:
     JuceRuntime();
+
+    void handleFd (int fd);
+    void handleTimer (const clap_plugin* plugin, clap_id timerId);
 
     struct Attachment
     {

@@ -1,0 +1,3 @@
+#include "ForgivingXErrors.h"
+
+void ignoreXErrors() {}

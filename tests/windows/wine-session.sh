@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Runs a command in a Wine session of its own: boots a fresh prefix (inside the caller's X
+# display, which fixes Wine's desktop size), runs the command, and stops this prefix's
+# wineserver. Usage: tests/windows/wine-session.sh <command...>
+set -uo pipefail
+
+scratch=$(mktemp -d)
+export WINEPREFIX="$scratch/prefix"
+export WINEDEBUG=-all
+# No Mono or Gecko installers: nothing here runs .NET or HTML.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+# Wine's helper processes (wineserver, services, explorer) outlive the boot; they must not
+# hold the caller's output pipes open.
+wineboot --init > "$scratch/wineboot.log" 2>&1 < /dev/null
+wineserver --wait > /dev/null 2>&1 < /dev/null
+
+"$@"
+status=$?
+
+wineserver --kill > /dev/null 2>&1
+wineserver --wait > /dev/null 2>&1
+rm -rf "$scratch"
+exit $status
