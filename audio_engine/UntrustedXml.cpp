@@ -77,9 +77,8 @@ bool isNameTheFrameworkReads (const char* utf8Name)
     return true;
 }
 
-/** Decodes an attribute value as it stands in the start tag, already checked by expat. Unlike
-    expat, the framework keeps literal tabs and line breaks in attribute values as they are. */
-juce::String decodeAttributeValue (std::string_view raw)
+/** Decodes text with references as it stands in the document, already checked by expat. */
+juce::String decodeReferences (std::string_view raw)
 {
     juce::String value;
     std::size_t runStart = 0;
@@ -130,7 +129,50 @@ juce::String decodeAttributeValue (std::string_view raw)
     return value;
 }
 
-/** The values of a start tag's attributes in the order they stand. */
+bool isCharacterOnlyTheFrameworkWrites (std::uint32_t code)
+{
+    return (code >= 1 && code < 0x20 && code != '\t' && code != '\n' && code != '\r') || code == 0xfffe || code == 0xffff;
+}
+
+/** The framework writes control characters (which a preset name taken from a file name may
+    hold) as references that XML does not allow, and reads them back. expat refuses them, so
+    it is given a copy of the text in which such a reference names a tab instead; the tree
+    takes the real characters from the text itself. The copy keeps every byte's position. */
+std::string withReferencesExpatReads (std::string_view text)
+{
+    std::string copy (text);
+
+    for (auto i = copy.find ("&#"); i != std::string::npos; i = copy.find ("&#", i + 2))
+    {
+        const auto isHex = i + 2 < copy.size() && copy[i + 2] == 'x';
+        const auto digitsStart = i + (isHex ? 3 : 2);
+        const auto end = copy.find (';', digitsStart);
+
+        if (end == std::string::npos || end == digitsStart || end - digitsStart > 8)
+            continue;
+
+        std::uint32_t code = 0;
+        bool isNumber = true;
+
+        for (auto k = digitsStart; k < end; ++k)
+        {
+            const auto digit = juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) copy[k]);
+            isNumber = isNumber && digit >= 0 && (isHex || digit < 10);
+            code = code * (isHex ? 16u : 10u) + (std::uint32_t) std::max (digit, 0);
+        }
+
+        if (isNumber && isCharacterOnlyTheFrameworkWrites (code))
+        {
+            std::fill (copy.begin() + (std::ptrdiff_t) digitsStart, copy.begin() + (std::ptrdiff_t) end, '0');
+            copy[end - 1] = '9';
+        }
+    }
+
+    return copy;
+}
+
+/** The values of a start tag's attributes in the order they stand. Unlike expat, the framework
+    keeps literal tabs and line breaks in attribute values as they are. */
 std::vector<juce::String> readAttributeValues (std::string_view startTag)
 {
     std::vector<juce::String> values;
@@ -153,7 +195,7 @@ std::vector<juce::String> readAttributeValues (std::string_view startTag)
         if (close == std::string_view::npos)
             break;
 
-        values.push_back (decodeAttributeValue (startTag.substr (open + 1, close - open - 1)));
+        values.push_back (decodeReferences (startTag.substr (open + 1, close - open - 1)));
         i = close + 1;
     }
 
@@ -166,7 +208,8 @@ std::vector<juce::String> readAttributeValues (std::string_view startTag)
 class TreeBuilder
 {
 public:
-    TreeBuilder (std::string_view textToParse) : text (textToParse), parser (XML_ParserCreate ("UTF-8"))
+    TreeBuilder (std::string_view textToParse)
+        : text (textToParse), textForExpat (withReferencesExpatReads (text)), parser (XML_ParserCreate ("UTF-8"))
     {
         if (parser == nullptr)
             return;
@@ -190,7 +233,7 @@ public:
         if (parser == nullptr)
             return {};
 
-        const auto status = XML_Parse (parser, text.data(), (int) text.size(), XML_TRUE);
+        const auto status = XML_Parse (parser, textForExpat.data(), (int) textForExpat.size(), XML_TRUE);
 
         if (status != XML_STATUS_OK || refused || ! openElements.empty())
             return {};
@@ -281,9 +324,18 @@ private:
         if (self.inCdata || self.refused)
             return;
 
-        self.pendingText.append (characters, (std::size_t) length);
+        const auto start = self.pendingText.size();
+        const auto source = self.currentEventText();
 
-        for (auto p = juce::CharPointer_UTF8 (characters); ! self.pendingTextIsUsed && p.getAddress() < characters + length;)
+        // A reference is read from the text: expat may have been given a stand-in.
+        if (source.rfind ("&#", 0) == 0)
+            self.pendingText += decodeReferences (source).toStdString();
+        else
+            self.pendingText.append (characters, (std::size_t) length);
+
+        const auto* added = self.pendingText.data() + start;
+
+        for (auto p = juce::CharPointer_UTF8 (added); ! self.pendingTextIsUsed && ! p.isEmpty();)
             self.pendingTextIsUsed = ! juce::CharacterFunctions::isWhitespace (p.getAndAdvance());
     }
 
@@ -327,6 +379,7 @@ private:
     }
 
     std::string_view text;
+    std::string textForExpat;
     XML_Parser parser;
     std::unique_ptr<juce::XmlElement> root;
     std::vector<juce::XmlElement*> openElements;
