@@ -10,7 +10,9 @@
 namespace jacksession
 {
 constexpr int sampleRate = 48000;  // the private JACK server runs at this rate...
-constexpr int blockSize = 256;     // ...with this period
+// ...with this period: 21 ms cycles, which a busy machine still meets without real-time
+// scheduling; at 5 ms the dummy back end's deadlines slip as soon as other work runs.
+constexpr int blockSize = 1024;
 constexpr int numChannels = 2;
 constexpr int numSignalFrames = 3 * sampleRate;
 constexpr int numTailFrames = sampleRate / 2;

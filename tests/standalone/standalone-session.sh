@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the standalone program as a user does and checks what they would notice.
-#   jack        a private JACK server (dummy back end, 48 kHz, 256 frames) and settings that
+#   jack        a private JACK server (dummy back end, 48 kHz, 1024 frames) and settings that
 #               select JACK and unmute the input: our JACK client plays the bass test signal
 #               into the program and records it; the added sub octave and harmonics must sound
 #               at the processor's own levels, with no xrun
@@ -10,8 +10,8 @@
 # In every mode the program must show its window, and exit cleanly and write its settings
 # when the window is closed.
 # The JACK server runs with real-time scheduling, as JACK users run it, where this machine
-# allows it: without it, its 5 ms cycles miss deadlines as soon as other work keeps the cores
-# busy. A session with xruns is run again, up to three times in all, and fails only when
+# allows it; its period of 1024 frames (as in JackSessionSignal.h) leaves room for other work
+# on the cores. A session with xruns is run again, up to three times in all, and fails only when
 # every one of them had xruns. Any other fault fails at once.
 # Usage: standalone-session.sh <mode> <standalone program> <folder of the test tools>
 # Needs an X display (ctest runs under xvfb-run).
@@ -19,6 +19,7 @@ set -euo pipefail
 
 mode=$1 standalone=$2 tools=$3
 xruns_status=3
+period=1024
 
 wait_for_exit() # <pid> <seconds>: false if it still runs after that long
 {
@@ -72,7 +73,7 @@ write_settings() # <mute input: 0 or 1>
   <VALUE name="audioSetup">
     <DEVICESETUP deviceType="JACK" audioInputDeviceName="torvanel-test-signal"
                  audioOutputDeviceName="torvanel-test-recorder" audioDeviceRate="48000.0"
-                 audioDeviceBufferSize="256" audioDeviceInChans="11" audioDeviceOutChans="11"/>
+                 audioDeviceBufferSize="$period" audioDeviceInChans="11" audioDeviceOutChans="11"/>
   </VALUE>
   <VALUE name="shouldMuteInput" val="$1"/>
 </PROPERTIES>
@@ -98,8 +99,8 @@ run_session() # one session in its own folder, with its own JACK server
     if [ "$mode" = jack ]; then write_settings 0; else write_settings 1; fi
 
     if [ "$mode" = jack ]; then
-        echo "JACK server $JACK_DEFAULT_SERVER: jackd $scheduling -d dummy -r 48000 -p 256"
-        jackd "$scheduling" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+        echo "JACK server $JACK_DEFAULT_SERVER: jackd $scheduling -d dummy -r 48000 -p $period"
+        jackd "$scheduling" -d dummy -r 48000 -p "$period" >"$work/jackd.log" 2>&1 &
         started_pids+=($!)
         jack_wait --wait --timeout 10 >/dev/null 2>&1 || fail "the JACK server $JACK_DEFAULT_SERVER did not start"
 
