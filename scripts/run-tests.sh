@@ -9,3 +9,7 @@ scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 "$scripts/install-dependencies.sh"
 
 "$scripts/test-linux.sh" "$@"
+
+if [ "${TORVANEL_SKIP_SANITIZERS:-0}" != 1 ]; then
+    "$scripts/test-sanitizers.sh" "$@"
+fi

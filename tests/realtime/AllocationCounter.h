@@ -15,3 +15,9 @@ public:
 
     std::size_t getCount() const;
 };
+
+namespace allocation_counter
+{
+/** Called by the allocation hooks (picked by the build) for every allocation. */
+void noteAllocation() noexcept;
+} // namespace allocation_counter
