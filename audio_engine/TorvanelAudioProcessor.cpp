@@ -167,10 +167,15 @@ void TorvanelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TorvanelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    restoreState (data, sizeInBytes);
+}
+
+bool TorvanelAudioProcessor::restoreState (const void* data, int sizeInBytes)
+{
     const auto xml = readStateBlob (data, sizeInBytes);
 
     if (xml == nullptr)
-        return;
+        return false;
 
     auto state = juce::ValueTree::fromXml (*xml);
     const auto presetName = state.getProperty (currentPresetProperty, defaultPresetName).toString();
@@ -178,6 +183,7 @@ void TorvanelAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     replaceParameterState (parameterState, state);
     presetLibrary.setCurrentPresetName (presetName);
+    return true;
 }
 
 bool TorvanelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

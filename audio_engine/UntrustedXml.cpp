@@ -1,9 +1,16 @@
 #include "UntrustedXml.h"
 
+#include "NumberText.h"
+
+#include <expat.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace
 {
@@ -50,89 +57,336 @@ bool isStrictUtf8 (std::string_view text)
     return true;
 }
 
-/** Walks the markup without parsing it: one root element, closed, nested no deeper than
-    the limit, with no DTD and no processing instruction but the leading declaration. */
-bool hasSafeStructure (std::string_view text)
+bool isXmlWhitespace (char c)
 {
-    int depth = 0;
-    bool rootSeen = false, rootClosed = false;
-    std::size_t i = 0;
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
-    const auto skipPast = [&text, &i] (std::string_view terminator)
+/** The characters the framework's parser reads as part of a name; expat accepts more. */
+bool isNameTheFrameworkReads (const char* utf8Name)
+{
+    for (auto p = juce::CharPointer_UTF8 (utf8Name); ! p.isEmpty();)
     {
-        const auto end = text.find (terminator, i);
-        i = end == std::string_view::npos ? std::string_view::npos : end + terminator.size();
-        return i != std::string_view::npos;
+        const auto c = p.getAndAdvance();
+        const auto isLegal = c < 0x80 ? (juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.')
+                                      : (c >= 0xa0 && juce::CharacterFunctions::isLetterOrDigit (c));
+        if (! isLegal)
+            return false;
+    }
+
+    return true;
+}
+
+/** Decodes text with references as it stands in the document, already checked by expat. */
+juce::String decodeReferences (std::string_view raw)
+{
+    juce::String value;
+    std::size_t runStart = 0;
+
+    const auto appendRun = [&] (std::size_t end)
+    {
+        if (end > runStart)
+            value += juce::String::fromUTF8 (raw.data() + runStart, (int) (end - runStart));
     };
 
-    while ((i = text.find ('<', i)) != std::string_view::npos)
+    for (std::size_t i = 0; i < raw.size(); ++i)
     {
-        const auto rest = text.substr (i);
+        if (raw[i] != '&')
+            continue;
 
-        if (rest.rfind ("<?", 0) == 0)
+        appendRun (i);
+        const auto end = raw.find (';', i);
+
+        if (end == std::string_view::npos)
+            return value;
+
+        const auto name = raw.substr (i + 1, end - i - 1);
+
+        if (name == "lt")         value += '<';
+        else if (name == "gt")    value += '>';
+        else if (name == "amp")   value += '&';
+        else if (name == "quot")  value += '"';
+        else if (name == "apos")  value += '\'';
+        else if (name.size() > 1 && name[0] == '#')
         {
-            const auto isDeclaration = rest.rfind ("<?xml", 0) == 0
-                                    && text.substr (0, i).find_first_not_of (" \t\r\n") == std::string_view::npos;
-            if (! isDeclaration || ! skipPast ("?>"))
-                return false;
+            const auto isHex = name[1] == 'x';
+            std::uint32_t code = 0;
+
+            // expat has checked that the code is a legal character; the limit only keeps
+            // zero-padded digit runs from overflowing.
+            for (auto digit : name.substr (isHex ? 2 : 1))
+                code = std::min<std::uint32_t> (code * (isHex ? 16u : 10u) + (std::uint32_t) juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) digit),
+                                                 0x10ffff);
+
+            value += juce::String::charToString ((juce::juce_wchar) code);
         }
-        else if (rest.rfind ("<!--", 0) == 0)
+
+        i = end;
+        runStart = end + 1;
+    }
+
+    appendRun (raw.size());
+    return value;
+}
+
+bool isCharacterOnlyTheFrameworkWrites (std::uint32_t code)
+{
+    return (code >= 1 && code < 0x20 && code != '\t' && code != '\n' && code != '\r') || code == 0xfffe || code == 0xffff;
+}
+
+/** The framework writes control characters (which a preset name taken from a file name may
+    hold) as references that XML does not allow, and reads them back. expat refuses them, so
+    it is given a copy of the text in which such a reference names a tab instead; the tree
+    takes the real characters from the text itself. The copy keeps every byte's position. */
+std::string withReferencesExpatReads (std::string_view text)
+{
+    std::string copy (text);
+
+    for (auto i = copy.find ("&#"); i != std::string::npos; i = copy.find ("&#", i + 2))
+    {
+        const auto isHex = i + 2 < copy.size() && copy[i + 2] == 'x';
+        const auto digitsStart = i + (isHex ? 3 : 2);
+        const auto end = copy.find (';', digitsStart);
+
+        if (end == std::string::npos || end == digitsStart || end - digitsStart > 8)
+            continue;
+
+        std::uint32_t code = 0;
+        bool isNumber = true;
+
+        for (auto k = digitsStart; k < end; ++k)
         {
-            if (! skipPast ("-->"))
-                return false;
+            const auto digit = juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) copy[k]);
+            isNumber = isNumber && digit >= 0 && (isHex || digit < 10);
+            code = code * (isHex ? 16u : 10u) + (std::uint32_t) std::max (digit, 0);
         }
-        else if (rest.rfind ("<![CDATA[", 0) == 0)
+
+        if (isNumber && isCharacterOnlyTheFrameworkWrites (code))
         {
-            if (depth == 0 || ! skipPast ("]]>"))
-                return false;
-        }
-        else if (rest.rfind ("<!", 0) == 0)
-        {
-            return false;
-        }
-        else if (rest.rfind ("</", 0) == 0)
-        {
-            if (depth == 0 || ! skipPast (">"))
-                return false;
-
-            rootClosed = --depth == 0;
-        }
-        else
-        {
-            if (rootClosed)
-                return false;
-
-            // Find the end of the start tag; quoted attribute values may hold '>', but a '<'
-            // belongs nowhere inside a tag.
-            char quote = 0;
-            auto end = i + 1;
-
-            for (; end < text.size(); ++end)
-            {
-                const auto c = text[end];
-
-                if (c == '<')                    return false;
-                if (quote != 0)                  { if (c == quote) quote = 0; }
-                else if (c == '"' || c == '\'') quote = c;
-                else if (c == '>')               break;
-            }
-
-            if (end >= text.size())
-                return false;
-
-            rootSeen = true;
-
-            if (text[end - 1] == '/')
-                rootClosed = depth == 0;
-            else if (++depth > maximumDepth)
-                return false;
-
-            i = end + 1;
+            std::fill (copy.begin() + (std::ptrdiff_t) digitsStart, copy.begin() + (std::ptrdiff_t) end, '0');
+            copy[end - 1] = '9';
         }
     }
 
-    return rootSeen && rootClosed;
+    return copy;
 }
+
+/** The values of a start tag's attributes in the order they stand. Unlike expat, the framework
+    keeps literal tabs and line breaks in attribute values as they are. */
+std::vector<juce::String> readAttributeValues (std::string_view startTag)
+{
+    std::vector<juce::String> values;
+    auto i = startTag.find_first_of (" \t\r\n/>");
+
+    while (i < startTag.size())
+    {
+        const auto equals = startTag.find ('=', i);
+
+        if (equals == std::string_view::npos)
+            break;
+
+        const auto open = startTag.find_first_of ("\"'", equals);
+
+        if (open == std::string_view::npos)
+            break;
+
+        const auto close = startTag.find (startTag[open], open + 1);
+
+        if (close == std::string_view::npos)
+            break;
+
+        values.push_back (decodeReferences (startTag.substr (open + 1, close - open - 1)));
+        i = close + 1;
+    }
+
+    return values;
+}
+
+/** Builds the element tree from expat's callbacks as the framework's parser would build it:
+    text between child elements becomes one text element unless it is all white space, comments
+    inside it left out; a CDATA section becomes a text element of its own, kept verbatim. */
+class TreeBuilder
+{
+public:
+    TreeBuilder (std::string_view textToParse)
+        : text (textToParse), textForExpat (withReferencesExpatReads (text)), parser (XML_ParserCreate ("UTF-8"))
+    {
+        if (parser == nullptr)
+            return;
+
+        XML_SetUserData (parser, this);
+        XML_SetElementHandler (parser, startElement, endElement);
+        XML_SetCharacterDataHandler (parser, characters);
+        XML_SetCdataSectionHandler (parser, startCdata, endCdata);
+        XML_SetProcessingInstructionHandler (parser, refuseProcessingInstruction);
+        XML_SetStartDoctypeDeclHandler (parser, refuseDoctype);
+    }
+
+    ~TreeBuilder()
+    {
+        if (parser != nullptr)
+            XML_ParserFree (parser);
+    }
+
+    std::unique_ptr<juce::XmlElement> parse()
+    {
+        if (parser == nullptr)
+            return {};
+
+        const auto status = XML_Parse (parser, textForExpat.data(), (int) textForExpat.size(), XML_TRUE);
+
+        if (status != XML_STATUS_OK || refused || ! openElements.empty())
+            return {};
+
+        return std::move (root);
+    }
+
+private:
+    static TreeBuilder& from (void* userData) { return *static_cast<TreeBuilder*> (userData); }
+
+    void refuse()
+    {
+        refused = true;
+        XML_StopParser (parser, XML_FALSE);
+    }
+
+    std::string_view currentEventText() const
+    {
+        const auto start = XML_GetCurrentByteIndex (parser);
+        const auto count = XML_GetCurrentByteCount (parser);
+
+        if (start < 0 || count < 0 || (std::size_t) start + (std::size_t) count > text.size())
+            return {};
+
+        return text.substr ((std::size_t) start, (std::size_t) count);
+    }
+
+    void flushText()
+    {
+        if (pendingTextIsUsed && ! openElements.empty())
+            openElements.back()->addChildElement (juce::XmlElement::createTextElement (juce::String::fromUTF8 (pendingText.data(), (int) pendingText.size())));
+
+        pendingText.clear();
+        pendingTextIsUsed = false;
+    }
+
+    static void XMLCALL startElement (void* userData, const XML_Char* name, const XML_Char** attributes)
+    {
+        auto& self = from (userData);
+
+        if (self.refused)
+            return;
+
+        self.flushText();
+
+        if ((int) self.openElements.size() >= maximumDepth || ! isNameTheFrameworkReads (name))
+            return self.refuse();
+
+        const auto values = readAttributeValues (self.currentEventText());
+        auto element = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (name));
+
+        for (std::size_t index = 0; attributes[2 * index] != nullptr; ++index)
+        {
+            const auto* attributeName = attributes[2 * index];
+
+            if (index >= values.size() || ! isNameTheFrameworkReads (attributeName))
+                return self.refuse();
+
+            element->setAttribute (juce::Identifier (juce::String::fromUTF8 (attributeName)), values[index]);
+        }
+
+        auto* added = element.get();
+
+        if (self.openElements.empty())
+            self.root = std::move (element);
+        else
+            self.openElements.back()->addChildElement (element.release());
+
+        self.openElements.push_back (added);
+    }
+
+    static void XMLCALL endElement (void* userData, const XML_Char*)
+    {
+        auto& self = from (userData);
+
+        // expat may still report the end of the element that was refused.
+        if (self.refused || self.openElements.empty())
+            return;
+
+        self.flushText();
+        self.openElements.pop_back();
+    }
+
+    static void XMLCALL characters (void* userData, const XML_Char* characters, int length)
+    {
+        auto& self = from (userData);
+
+        if (self.inCdata || self.refused)
+            return;
+
+        const auto start = self.pendingText.size();
+        const auto source = self.currentEventText();
+
+        // A reference is read from the text: expat may have been given a stand-in.
+        if (source.rfind ("&#", 0) == 0)
+            self.pendingText += decodeReferences (source).toStdString();
+        else
+            self.pendingText.append (characters, (std::size_t) length);
+
+        const auto* added = self.pendingText.data() + start;
+
+        for (auto p = juce::CharPointer_UTF8 (added); ! self.pendingTextIsUsed && ! p.isEmpty();)
+            self.pendingTextIsUsed = ! juce::CharacterFunctions::isWhitespace (p.getAndAdvance());
+    }
+
+    static void XMLCALL startCdata (void* userData)
+    {
+        auto& self = from (userData);
+
+        if (self.refused)
+            return;
+
+        self.flushText();
+        self.inCdata = true;
+        self.cdataStart = self.text.data() + XML_GetCurrentByteIndex (self.parser) + std::string_view ("<![CDATA[").size();
+    }
+
+    // The framework keeps a CDATA section's bytes as they are, line breaks included.
+    static void XMLCALL endCdata (void* userData)
+    {
+        auto& self = from (userData);
+        self.inCdata = false;
+
+        if (self.refused)
+            return;
+
+        const auto* end = self.text.data() + XML_GetCurrentByteIndex (self.parser);
+
+        if (self.openElements.empty() || end < self.cdataStart)
+            return self.refuse();
+
+        self.openElements.back()->addChildElement (juce::XmlElement::createTextElement (juce::String::fromUTF8 (self.cdataStart, (int) (end - self.cdataStart))));
+    }
+
+    static void XMLCALL refuseProcessingInstruction (void* userData, const XML_Char*, const XML_Char*)
+    {
+        from (userData).refuse();
+    }
+
+    static void XMLCALL refuseDoctype (void* userData, const XML_Char*, const XML_Char*, const XML_Char*, int)
+    {
+        from (userData).refuse();
+    }
+
+    std::string_view text;
+    std::string textForExpat;
+    XML_Parser parser;
+    std::unique_ptr<juce::XmlElement> root;
+    std::vector<juce::XmlElement*> openElements;
+    std::string pendingText;
+    bool pendingTextIsUsed = false, inCdata = false, refused = false;
+    const char* cdataStart = nullptr;
+};
 
 void removeUnsafeAttributes (juce::XmlElement& element)
 {
@@ -140,47 +394,31 @@ void removeUnsafeAttributes (juce::XmlElement& element)
     {
         const auto name = element.getAttributeName (index);
 
-        if (name.startsWith ("base64:") || (name == "value" && std::isnan (element.getAttributeValue (index).getDoubleValue())))
+        if (name.startsWith ("base64:") || (name == "value" && std::isnan (readNumberText (element.getAttributeValue (index)))))
             element.removeAttribute (juce::Identifier (name));
     }
 
     for (auto* child : element.getChildIterator())
         removeUnsafeAttributes (*child);
 }
-
-bool hasRepeatedAttributes (const juce::XmlElement& element)
-{
-    juce::StringArray names;
-
-    for (int index = 0; index < element.getNumAttributes(); ++index)
-    {
-        if (names.contains (element.getAttributeName (index)))
-            return true;
-
-        names.add (element.getAttributeName (index));
-    }
-
-    for (auto* child : element.getChildIterator())
-        if (hasRepeatedAttributes (*child))
-            return true;
-
-    return false;
-}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* text, std::size_t numBytes)
 {
-    const auto length = static_cast<std::size_t> (std::find (text, text + numBytes, '\0') - text);
-    const std::string_view view (text, length);
+    auto length = static_cast<std::size_t> (std::find (text, text + numBytes, '\0') - text);
+    std::string_view view (text, length);
 
-    if (length > (std::size_t) std::numeric_limits<int>::max() || ! isStrictUtf8 (view) || ! hasSafeStructure (view))
+    if (length > (std::size_t) std::numeric_limits<int>::max() || ! isStrictUtf8 (view))
         return {};
 
-    auto xml = juce::parseXML (juce::String::fromUTF8 (text, (int) length));
+    // The framework allows white space before the declaration; XML does not.
+    while (! view.empty() && isXmlWhitespace (view.front()))
+        view.remove_prefix (1);
 
-    if (xml == nullptr || hasRepeatedAttributes (*xml))
-        return {};
+    auto xml = TreeBuilder (view).parse();
 
-    removeUnsafeAttributes (*xml);
+    if (xml != nullptr)
+        removeUnsafeAttributes (*xml);
+
     return xml;
 }

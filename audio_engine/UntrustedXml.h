@@ -7,13 +7,15 @@
 
 /**
     Parses XML text that comes from outside: saved state handed over by a host, or a preset
-    file. JUCE's parser hangs on a processing instruction followed by text, reads past the end
-    of invalid UTF-8, recurses once per nesting level, accepts a document cut off inside its
-    root and keeps repeated attributes; and its ValueTree decoding allocates whatever size a
-    "base64:" attribute claims. So this returns nothing for text that is not strict UTF-8,
-    holds a DTD or a processing instruction other than the leading declaration, nests deeper
-    than 64 levels, repeats an attribute, or does not close its root element; and it removes
-    "base64:" attributes and "value" attributes that read as NaN from what it returns.
-    The text ends at its first zero byte.
+    file. JUCE's own parser can loop forever, read past the end of invalid UTF-8 and recurse
+    without limit on such text, so the text never reaches it: expat reads it and the element
+    tree is built here, the same tree that juce::parseXML gives for a well-formed document.
+
+    Returns nothing for text that is not well-formed XML (its root element unclosed, an
+    attribute repeated, ...), is not strict UTF-8, holds a DTD or a processing instruction
+    other than the leading declaration, nests deeper than 64 levels, or names an element or
+    attribute with characters the framework does not accept in names. Removes "base64:"
+    attributes (the framework would allocate whatever size they claim) and "value" attributes
+    that read as NaN from what it returns. The text ends at its first zero byte.
 */
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* text, std::size_t numBytes);

@@ -8,6 +8,8 @@ packages=(
     cmake ninja-build g++ make pkg-config ccache clang libclang-rt-14-dev
     # framework and plug-in ABIs
     juce-modules-source juce-tools dpf-source
+    # the XML parser for saved state and preset files
+    libexpat1-dev
     # codecs that Debian's JUCE links from the system instead of bundling
     libflac-dev libvorbis-dev libogg-dev
     # JUCE's Linux GUI and audio back ends

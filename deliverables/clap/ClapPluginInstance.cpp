@@ -2,6 +2,8 @@
 
 #include "JuceRuntime.h"
 
+#include "audio_engine/TorvanelAudioProcessor.h"
+
 #include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
 
 #include <clap/plugin-features.h>
@@ -419,11 +421,22 @@ bool ClapPluginInstance::loadState (const clap_istream& stream)
         state.append (chunk, (size_t) numRead);
     }
 
+    // setStateInformation cannot say whether it restored anything; the host must know.
+    auto* torvanelProcessor = dynamic_cast<TorvanelAudioProcessor*> (processor.get());
+
+    if (torvanelProcessor == nullptr)
+        return false;
+
+    bool restored = false;
+
     JuceRuntime::callWithMessageThreadAccess ([&]
     {
         const ScopedHostChanges hostChanges;
-        processor->setStateInformation (state.getData(), (int) state.getSize());
+        restored = torvanelProcessor->restoreState (state.getData(), (int) state.getSize());
     });
+
+    if (! restored)
+        return false;
 
     // The host reads the restored values itself rather than recording them as automation.
     if (hostParams != nullptr && hostParams->rescan != nullptr)

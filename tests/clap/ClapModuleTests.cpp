@@ -3,6 +3,8 @@
 
 #include "ClapTestHost.h"
 
+#include "support/HangingXmlTexts.h"
+
 #include <clap/ext/audio-ports.h>
 #include <clap/ext/latency.h>
 
@@ -383,29 +385,68 @@ TEST (ClapState, SavesTheProcessorsBlobAndRestoresItByteForByte)
     EXPECT_TRUE (out.recorded.empty());
 }
 
-TEST (ClapState, IgnoresABlobItCannotRead)
+TEST (ClapState, LoadSaysWhetherTheBlobWasRestoredAndChangesNothingWhenNot)
 {
     auto host = createOrFail();
     ASSERT_NE (host, nullptr);
-    ASSERT_TRUE (flushSettings (*host, { { "mix", 0.4, 0 } }));
-    const auto before = saveState (*host);
-
     auto* state = host->get<clap_plugin_state> (CLAP_EXT_STATE);
-    const std::vector<std::vector<uint8_t>> unreadable {
-        {},
-        { 'V', 'C', '2', '!' },
-        { 'V', 'C', '2', '!', 200, 0, 0, 0, '<', 'T', 'o', 'r' },
-        std::vector<uint8_t> (4096, 0xff),
+
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
+    const auto good = wrapTextInStateBlob (declaration + R"(<Torvanel currentPreset="Mine/Before"><PARAM id="mix" value="0.4"/></Torvanel>)");
+    InStream goodIn (good);
+    ASSERT_TRUE (state->load (host->plugin, &goodIn.stream));
+    const auto before = saveState (*host);
+    host->rescans.clear();
+
+    const auto withLength = [&good] (std::uint32_t length)
+    {
+        auto blob = good;
+        for (int i = 0; i < 4; ++i)
+            blob[4 + (size_t) i] = (uint8_t) (length >> (8 * i));
+        return blob;
+    };
+    auto withByte = [&good] (size_t offset, uint8_t byte)
+    {
+        auto blob = good;
+        blob[offset] = byte;
+        return blob;
     };
 
-    for (const auto& bytes : unreadable)
+    struct Case { std::vector<uint8_t> bytes; std::string what; };
+    std::vector<Case> unreadable {
+        { {}, "an empty stream" },
+        { { good.begin(), good.begin() + 8 }, "eight bytes" },
+        { withByte (0, 'W'), "another magic" },
+        { withLength (0), "length 0" },
+        { withLength (0x80000010u), "length with its top bit set" },
+        { withLength ((std::uint32_t) good.size() - 30), "length shorter than the text" },
+        { withByte (60, 0), "a zero byte inside the text" },
+        { wrapTextInStateBlob ("<Torvanel><PARAM id=\"mix\" value=\"0.9\"/>"), "unclosed root" },
+        { wrapTextInStateBlob (declaration), "no element" },
+        { std::vector<uint8_t> (4096, 0xff), "random bytes" },
+    };
+
+    for (const auto* text : hangingXmlTexts)
+        unreadable.push_back ({ wrapTextInStateBlob (text), std::string ("the hanging text ") + text });
+
+    for (const auto& c : unreadable)
     {
-        InStream in (bytes);
-        state->load (host->plugin, &in.stream);
-        EXPECT_EQ (saveState (*host), before) << bytes.size() << " bytes";
+        InStream in (c.bytes, 5);
+        EXPECT_FALSE (state->load (host->plugin, &in.stream)) << c.what;
+        EXPECT_EQ (saveState (*host), before) << c.what << ": parameters and preset name stay";
     }
 
+    EXPECT_TRUE (host->rescans.empty()) << "nothing changed, so the host need not reread the values";
     EXPECT_NEAR (valueOf (*host, "mix"), 0.4, 1.0e-6);
+
+    // What the failure table accepts loads and says so.
+    auto longer = withLength (100000u);
+    InStream longerIn (longer);
+    EXPECT_TRUE (state->load (host->plugin, &longerIn.stream)) << "a length beyond the data reads what is there";
+
+    InStream otherRootIn (wrapTextInStateBlob (R"(<Elsewhere><PARAM id="mix" value="0.7"/></Elsewhere>)"));
+    EXPECT_TRUE (state->load (host->plugin, &otherRootIn.stream)) << "any root tag";
+    EXPECT_NEAR (valueOf (*host, "mix"), 0.7, 1.0e-6);
 }
 
 //==============================================================================

@@ -346,7 +346,9 @@ InStream::InStream (std::vector<uint8_t> bytes, size_t maxChunkIn) : data (std::
     {
         auto& self = *static_cast<InStream*> (s->ctx);
         const auto n = std::min<uint64_t> ({ size, (uint64_t) self.maxChunk, (uint64_t) (self.data.size() - self.position) });
-        std::memcpy (buffer, self.data.data() + self.position, n);
+        // An empty vector's data() may be null, which memcpy must not get even for 0 bytes.
+        if (n > 0)
+            std::memcpy (buffer, self.data.data() + self.position, n);
         self.position += n;
         return (int64_t) n;
     };
@@ -498,7 +500,8 @@ std::optional<clapscenario::Samples> renderReference (const clapscenario::Scenar
     ::unlink (pathTemplate);
 
     clapscenario::Samples samples (bytes.size() / sizeof (float));
-    std::memcpy (samples.data(), bytes.data(), samples.size() * sizeof (float));
+    if (! samples.empty())
+        std::memcpy (samples.data(), bytes.data(), samples.size() * sizeof (float));
     return cache[scenario.name] = samples;
 }
 

@@ -144,7 +144,7 @@ public:
         const auto exact = std::make_unique<std::uint8_t[]> (input.size());
         std::copy (input.begin(), input.end(), exact.get());
         const auto what = "restoring " + std::to_string (sizeInBytes) + " bytes";
-        watchdog.begin (input.data(), input.size(), what);
+        watchdog.begin (input.data(), input.size(), "input " + std::to_string (inputs) + ", " + what);
         const auto failure = catchingExceptions ([&] { return checker->restoreAndCheck (exact.get(), sizeInBytes, cutBeforeRootEnd); });
         watchdog.end();
         check (failure, input.data(), input.size(), what);
@@ -154,7 +154,7 @@ public:
     template <typename Step>
     void run (const void* input, size_t inputSize, const std::string& what, Step&& step)
     {
-        watchdog.begin (input, inputSize, what);
+        watchdog.begin (input, inputSize, "input " + std::to_string (inputs) + ", " + what);
         const auto failure = catchingExceptions ([&] { return std::string (step (*checker)); });
         watchdog.end();
         check (failure, input, inputSize, what);

@@ -90,7 +90,7 @@ TEST (StateBlobFuzz, RandomBytesAndSizes)
             run.restore (input, rng.below (whole + 1));
     }
 
-    run.check (run.get().restoreAndCheck (nullptr, 0), nullptr, 0, "restoring nothing");
+    run.run (nullptr, 0, "restoring nothing", [] (StateChecker& checker) { return checker.restoreAndCheck (nullptr, 0); });
 }
 
 TEST (StateBlobFuzz, EveryTruncationAndLengthOfRealBlobs)

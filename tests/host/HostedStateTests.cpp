@@ -3,6 +3,8 @@
 
 #include "HostedPlugin.h"
 
+#include "support/HangingXmlTexts.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -59,8 +61,14 @@ struct ComponentState
     /** The host state with the plug-in's blob replaced, the wrapper's trailer kept. */
     juce::MemoryBlock withPluginXml (const juce::XmlElement& xml) const
     {
-        juce::MemoryBlock newComponent;
-        juce::AudioProcessor::copyXmlToBinary (xml, newComponent);
+        juce::MemoryBlock blob;
+        juce::AudioProcessor::copyXmlToBinary (xml, blob);
+        return withPluginBlob (blob);
+    }
+
+    juce::MemoryBlock withPluginBlob (const juce::MemoryBlock& blob) const
+    {
+        auto newComponent = blob;
         newComponent.append (static_cast<const char*> (component.getData()) + blobSize(), component.getSize() - blobSize());
 
         juce::XmlElement newHostXml (*hostXml);
@@ -131,4 +139,31 @@ TEST (HostedState, RestoresParametersAndPresetNameInAnotherInstance)
         EXPECT_EQ (restoredXml->getChildByAttribute ("id", child->getStringAttribute ("id"))->getDoubleAttribute ("value"),
                    child->getDoubleAttribute ("value"))
             << child->getStringAttribute ("id");
+}
+
+// The texts would freeze the host inside setStateInformation if they reached JUCE's parser.
+TEST (HostedState, RefusesTextsThatWouldHangTheFrameworksParser)
+{
+    auto instance = loadOrReport();
+    ASSERT_NE (instance, nullptr);
+    instance->getParameters()[0]->setValueNotifyingHost (0.9f);
+
+    // The host's copies of the values are those a restore gives.
+    juce::MemoryBlock hostState;
+    instance->getStateInformation (hostState);
+    instance->setStateInformation (hostState.getData(), (int) hostState.getSize());
+    const auto state = ComponentState::from (hostState);
+    const auto values = valuesByName (*instance);
+
+    for (const auto* text : hangingXmlTexts)
+    {
+        const auto blob = wrapTextInStateBlob (text);
+        const auto edited = state.withPluginBlob (juce::MemoryBlock (blob.data(), blob.size()));
+        instance->setStateInformation (edited.getData(), (int) edited.getSize());
+        EXPECT_EQ (valuesByName (*instance), values) << text;
+    }
+
+    juce::MemoryBlock after;
+    instance->getStateInformation (after);
+    EXPECT_EQ (ComponentState::from (after).component, state.component) << "the plug-in's state is unchanged";
 }

@@ -1,6 +1,7 @@
 #include "PresetTestSupport.h"
 
 #include "preset_library/FactoryPresets.h"
+#include "support/HangingXmlTexts.h"
 
 #include <limits>
 
@@ -82,7 +83,8 @@ TEST_F (StateBlob, UnreadableBlobsChangeNothing)
     };
 
     constexpr int wholeBlob = std::numeric_limits<int>::min();
-    const struct { juce::MemoryBlock blob; int size; const char* what; } cases[] {
+    struct Case { juce::MemoryBlock blob; int size; std::string what; };
+    std::vector<Case> cases {
         { good, 8, "eight bytes" },
         { good, 0, "nothing" },
         { good, -5, "a negative size" },
@@ -100,6 +102,9 @@ TEST_F (StateBlob, UnreadableBlobsChangeNothing)
         { makeBlob ("<Torvanel><PARAM id=\"mix\" value=\"0.2\" value=\"0.9\"/></Torvanel>"), wholeBlob, "a repeated attribute" },
         { makeBlob ("<Torvanel/><Torvanel/>"), wholeBlob, "two roots" },
     };
+
+    for (const auto* text : hangingXmlTexts)
+        cases.push_back ({ makeBlob (text), wholeBlob, std::string ("the hanging text ") + text });
 
     setValue ("body", 0.9f);
     presets().setCurrentPresetName ("Mine/Before");
@@ -198,4 +203,28 @@ TEST_F (StateBlob, ValuesAreSnappedLimitedOrDefaulted)
     const auto xml = juce::parseXML (xmlOf (saveState()));
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->getChildByAttribute ("id", "bite")->hasAttribute ("value"));
+}
+
+// Long digit runs made the framework's number reading overflow; they now read safely and the
+// usual rules apply to what they read as.
+TEST_F (StateBlob, HostileNumbersFollowTheRestoreRules)
+{
+    const std::string zeros (5000, '0');
+    restoreState (makeBlob ("<Torvanel><PARAM id=\"output\" value=\"-99999999999999999999e99999999999\"/>"
+                            "<PARAM id=\"sub\" value=\"1e-99999999999\"/>"
+                            "<PARAM id=\"mix\" value=\"" + zeros + ".25\"/>"
+                            "<PARAM id=\"body\" value=\"0." + zeros + "7e5000\"/>"
+                            "<PARAM id=\"bite\" value=\"  +0.75xyz\"/>"
+                            "<PARAM id=\"movement\" value=\"999999999999999999999999999999999999999\"/></Torvanel>"));
+    EXPECT_EQ (value ("output"), -18.0f);
+    EXPECT_EQ (value ("sub"), 0.0f);
+    EXPECT_EQ (value ("mix"), 0.25f);
+    EXPECT_FLOAT_EQ (value ("body"), 0.7f);
+    EXPECT_FLOAT_EQ (value ("bite"), 0.75f);
+    EXPECT_EQ (value ("movement"), 1.0f);
+
+    // A value that the restore left as it was keeps its canonical text in the next blob.
+    const auto xml = juce::parseXML (xmlOf (saveState()));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildByAttribute ("id", "mix")->getStringAttribute ("value"), "0.25");
 }

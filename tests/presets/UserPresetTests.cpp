@@ -1,5 +1,7 @@
 #include "PresetTestSupport.h"
 
+#include "support/HangingXmlTexts.h"
+
 #include "preset_library/FactoryPresets.h"
 
 #include <algorithm>
@@ -126,12 +128,20 @@ TEST_F (UserPresets, UnreadableFilesFallBackToTheFactoryPresetOfTheName)
     writePresetFile ("Cut.xml", "<Torvanel><PARAM id=\"bite\" value=\"0.1\"/>");
     PresetLibrary::getPresetsFolder().getChildFile ("Folder.xml").createDirectory();
 
+    juce::StringArray names { "Broken", "Empty", "Cut", "Folder", "Missing" };
+
+    for (const auto* text : hangingXmlTexts)
+    {
+        names.add ("Hangs " + juce::String (names.size()));
+        writePresetFile (names[names.size() - 1] + ".xml", text);
+    }
+
     presets().loadPreset ("Factory/03 Small Speaker");
     EXPECT_EQ (presets().currentPresetName, "Factory/03 Small Speaker");
     EXPECT_FLOAT_EQ (value ("bite"), 0.64f);
 
     setValue ("bite", 0.5f);
-    for (const auto* name : { "Broken", "Empty", "Cut", "Folder", "Missing" })
+    for (const auto& name : names)
     {
         presets().loadPreset (name);
         EXPECT_EQ (value ("bite"), 0.5f) << name;
