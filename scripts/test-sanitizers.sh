@@ -6,7 +6,6 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-suppressions="$root/tests/sanitizers"
 
 # Lets ccache share results between build folders of the same checkout.
 export CCACHE_BASEDIR="$root"
@@ -33,13 +32,13 @@ run_configuration() {
         ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" -E "$not_run" "$@"
 }
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:exitcode=1"
-export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# AddressSanitizer and LeakSanitizer fail a test by default; UndefinedBehaviorSanitizer
+# stops at its first report because of -fno-sanitize-recover.
+export UBSAN_OPTIONS="print_stacktrace=1"
 run_configuration "$root/build-asan" "address,undefined" \
     TorvanelEngineTests TorvanelProcessorTests TorvanelRealtimeTests TorvanelPresetTests \
     TorvanelFuzzTests TorvanelClapHostTests -- "$@"
 
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp"
+export TSAN_OPTIONS="halt_on_error=1"
 run_configuration "$root/build-tsan" "thread" \
     TorvanelProcessorTests TorvanelEditorWithAudioTests TorvanelClapHostTests -- "$@"
