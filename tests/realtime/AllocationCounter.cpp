@@ -6,14 +6,11 @@ thread_local bool counting = false;
 thread_local std::size_t allocationCount = 0;
 } // namespace
 
-namespace allocation_counter
-{
 void noteAllocation() noexcept
 {
     if (counting)
         ++allocationCount;
 }
-} // namespace allocation_counter
 
 ScopedAllocationCounter::ScopedAllocationCounter()
 {

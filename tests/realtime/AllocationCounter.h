@@ -16,8 +16,5 @@ public:
     std::size_t getCount() const;
 };
 
-namespace allocation_counter
-{
-/** Called by the allocation hooks (picked by the build) for every allocation. */
+/** Called by the allocation hooks the build picks for every allocation in the process. */
 void noteAllocation() noexcept;
-} // namespace allocation_counter

@@ -7,7 +7,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (co
 
 namespace
 {
-void onAllocation (const volatile void*, std::size_t) { allocation_counter::noteAllocation(); }
+void onAllocation (const volatile void*, std::size_t) { noteAllocation(); }
 void onRelease (const volatile void*) {}
 
 [[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onAllocation, onRelease);

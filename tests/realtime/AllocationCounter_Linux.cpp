@@ -14,37 +14,37 @@ extern "C"
 {
 void* malloc (std::size_t size)
 {
-    allocation_counter::noteAllocation();
+    noteAllocation();
     return __libc_malloc (size);
 }
 
 void* calloc (std::size_t count, std::size_t size)
 {
-    allocation_counter::noteAllocation();
+    noteAllocation();
     return __libc_calloc (count, size);
 }
 
 void* realloc (void* pointer, std::size_t size)
 {
-    allocation_counter::noteAllocation();
+    noteAllocation();
     return __libc_realloc (pointer, size);
 }
 
 void* memalign (std::size_t alignment, std::size_t size)
 {
-    allocation_counter::noteAllocation();
+    noteAllocation();
     return __libc_memalign (alignment, size);
 }
 
 void* aligned_alloc (std::size_t alignment, std::size_t size)
 {
-    allocation_counter::noteAllocation();
+    noteAllocation();
     return __libc_memalign (alignment, size);
 }
 
 int posix_memalign (void** result, std::size_t alignment, std::size_t size)
 {
-    allocation_counter::noteAllocation();
+    noteAllocation();
     *result = __libc_memalign (alignment, size);
     return *result != nullptr ? 0 : 12; // ENOMEM
 }
