@@ -63,13 +63,14 @@ TEST (EditorWithAudio, MetersFollowTheAudioThreadWhileTheEditorRepaints)
     });
 
     // The editor's timer repaints the meters and the display; the knob moves reach the
-    // audio thread through the parameters.
+    // audio thread through the parameters. A few rounds suffice: the thread sanitizer sees
+    // an unordered access whenever it happens, and instrumented painting is slow.
     auto& mixKnob = EditorAccess::mixKnob (*editor);
 
-    for (int step = 0; step < 20; ++step)
+    for (int step = 0; step < 6; ++step)
     {
         mixKnob.setValue (step % 2 == 0 ? 0.4 : 0.9, juce::sendNotificationSync);
-        runMessageLoopFor (20);
+        runMessageLoopFor (30);
 
         if (auto* peer = editor->getPeer())
             peer->performAnyPendingRepaintsNow();
