@@ -124,17 +124,19 @@ void TorvanelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     {
         smoothMeterLevel (meterLevels.inputLevel[channel], engine.getInputRms (channel), numSamples);
         smoothMeterLevel (meterLevels.outputLevel[channel], engine.getOutputRms (channel), numSamples);
-        meterLevels.inputPeak[channel] = toDecibels (engine.getInputPeak (channel));
-        meterLevels.outputPeak[channel] = toDecibels (engine.getOutputPeak (channel));
+        meterLevels.inputPeak[channel].store (toDecibels (engine.getInputPeak (channel)), std::memory_order_relaxed);
+        meterLevels.outputPeak[channel].store (toDecibels (engine.getOutputPeak (channel)), std::memory_order_relaxed);
     }
 }
 
-void TorvanelAudioProcessor::smoothMeterLevel (float& meterDb, float level, int numSamples)
+void TorvanelAudioProcessor::smoothMeterLevel (std::atomic<float>& meterDb, float level, int numSamples)
 {
     // One pole per block over the block's length, so the time constant is block-size independent.
     const auto target = toDecibels (level);
     const auto coefficient = std::exp (-(float) numSamples / ((float) getSampleRate() * meterTimeConstantSeconds));
-    meterDb = target + (meterDb - target) * coefficient;
+    // Only the audio thread writes, so a separate load and store lose nothing.
+    const auto previous = meterDb.load (std::memory_order_relaxed);
+    meterDb.store (target + (previous - target) * coefficient, std::memory_order_relaxed);
 }
 
 double TorvanelAudioProcessor::getTailLengthSeconds() const { return 0.0; }

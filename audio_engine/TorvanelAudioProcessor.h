@@ -54,7 +54,7 @@ public:
     MeterLevels meterLevels;
 
 private:
-    void smoothMeterLevel (float& meterDb, float level, int numSamples);
+    void smoothMeterLevel (std::atomic<float>& meterDb, float level, int numSamples);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TorvanelAudioProcessor)
 };

@@ -15,10 +15,12 @@ void SegmentMeter::paint (juce::Graphics& g)
 {
     // The audio thread keeps writing these; take each value once, up front.
     const auto& levels = processorRef.meterLevels;
-    const auto levelL = isInput ? levels.inputLevel[0] : levels.outputLevel[0];
-    const auto levelR = isInput ? levels.inputLevel[1] : levels.outputLevel[1];
-    const auto peakL = isInput ? levels.inputPeak[0] : levels.outputPeak[0];
-    const auto peakR = isInput ? levels.inputPeak[1] : levels.outputPeak[1];
+    const auto& shownLevels = isInput ? levels.inputLevel : levels.outputLevel;
+    const auto& shownPeaks = isInput ? levels.inputPeak : levels.outputPeak;
+    const auto levelL = shownLevels[0].load (std::memory_order_relaxed);
+    const auto levelR = shownLevels[1].load (std::memory_order_relaxed);
+    const auto peakL = shownPeaks[0].load (std::memory_order_relaxed);
+    const auto peakR = shownPeaks[1].load (std::memory_order_relaxed);
 
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();

@@ -13,3 +13,7 @@ scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 if [ "${TORVANEL_SKIP_WINDOWS:-0}" != 1 ]; then
     "$scripts/test-windows.sh" "$@"
 fi
+
+if [ "${TORVANEL_SKIP_SANITIZERS:-0}" != 1 ]; then
+    "$scripts/test-sanitizers.sh" "$@"
+fi

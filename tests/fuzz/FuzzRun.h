@@ -91,13 +91,20 @@ private:
         {
             wakeUp.wait_for (lock, std::chrono::seconds (1));
 
-            if (busy && std::chrono::steady_clock::now() - started > std::chrono::seconds (10))
+            if (busy && std::chrono::steady_clock::now() - started > hangLimit)
             {
-                printCurrent ("No return after 10 s");
+                printCurrent ("No return in time");
                 std::abort();
             }
         }
     }
+
+   #if TORVANEL_FUZZ_HAS_SANITIZER
+    // Instrumented code runs several times slower; a hang still never returns.
+    static constexpr std::chrono::seconds hangLimit { 60 };
+   #else
+    static constexpr std::chrono::seconds hangLimit { 10 };
+   #endif
 
     std::mutex mutex;
     std::condition_variable wakeUp;

@@ -121,9 +121,9 @@ TEST (Processor, FreshMetersReadSilence)
     TorvanelAudioProcessor processor;
     const auto& m = processor.meterLevels;
 
-    for (const auto value : { m.inputLevel[0], m.inputLevel[1], m.outputLevel[0], m.outputLevel[1],
-                              m.inputPeak[0], m.inputPeak[1], m.outputPeak[0], m.outputPeak[1] })
-        EXPECT_EQ (value, -100.0f);
+    for (const auto* value : { &m.inputLevel[0], &m.inputLevel[1], &m.outputLevel[0], &m.outputLevel[1],
+                               &m.inputPeak[0], &m.inputPeak[1], &m.outputPeak[0], &m.outputPeak[1] })
+        EXPECT_EQ (value->load(), -100.0f);
 }
 
 TEST (Processor, MetersSmoothRmsPerBlockAndShowTheBlockPeak)
@@ -154,19 +154,22 @@ TEST (Processor, MetersSmoothRmsPerBlockAndShowTheBlockPeak)
     EXPECT_NEAR (m.inputPeak[0], 0.0f, 1.0e-4f) << "a full-scale sine peaks at 0 dB";
 
     // An empty block keeps the RMS meters (c = 1) and repeats the last peaks.
-    const auto before = m;
+    const auto inputLevelBefore = m.inputLevel[0].load();
+    const auto outputLevelBefore = m.outputLevel[1].load();
+    const auto inputPeakBefore = m.inputPeak[0].load();
+    const auto outputPeakBefore = m.outputPeak[1].load();
     juce::AudioBuffer<float> empty (2, 0);
     process (*processor, empty);
-    EXPECT_EQ (m.inputLevel[0], before.inputLevel[0]);
-    EXPECT_EQ (m.outputLevel[1], before.outputLevel[1]);
-    EXPECT_EQ (m.inputPeak[0], before.inputPeak[0]);
-    EXPECT_EQ (m.outputPeak[1], before.outputPeak[1]);
+    EXPECT_EQ (m.inputLevel[0], inputLevelBefore);
+    EXPECT_EQ (m.outputLevel[1], outputLevelBefore);
+    EXPECT_EQ (m.inputPeak[0], inputPeakBefore);
+    EXPECT_EQ (m.outputPeak[1], outputPeakBefore);
 
     // A buffer without channels still moves the RMS meters towards the previous block's level.
     juce::AudioBuffer<float> noChannels (0, 480);
     process (*processor, noChannels);
-    EXPECT_EQ (m.inputLevel[0], smoothed (before.inputLevel[0], std::sqrt (sumSquares * (1.0f / 480.0f)), 480));
-    EXPECT_EQ (m.inputPeak[0], before.inputPeak[0]);
+    EXPECT_EQ (m.inputLevel[0], smoothed (inputLevelBefore, std::sqrt (sumSquares * (1.0f / 480.0f)), 480));
+    EXPECT_EQ (m.inputPeak[0], inputPeakBefore);
 }
 
 TEST (Processor, MonoBufferShowsTheSameMetersOnBothSides)
@@ -316,12 +319,13 @@ TEST (Processor, PrepareAndReleaseLeaveMetersAndTapAlone)
     auto processor = makePreparedProcessor();
     auto block = makeSine (2, 128, 0.5f, 100.0f);
     process (*processor, block);
-    const auto meters = processor->meterLevels;
+    const auto inputLevel = processor->meterLevels.inputLevel[0].load();
+    const auto outputPeak = processor->meterLevels.outputPeak[1].load();
 
     processor->releaseResources();
     processor->prepareToPlay (96000.0, 64);
-    EXPECT_EQ (processor->meterLevels.inputLevel[0], meters.inputLevel[0]);
-    EXPECT_EQ (processor->meterLevels.outputPeak[1], meters.outputPeak[1]);
+    EXPECT_EQ (processor->meterLevels.inputLevel[0], inputLevel);
+    EXPECT_EQ (processor->meterLevels.outputPeak[1], outputPeak);
 
     std::vector<float> input (4096), output (4096);
     EXPECT_EQ (processor->analysisTap.pull (input.data(), output.data(), 4096), 128);

@@ -17,5 +17,5 @@ public:
     std::size_t getCount() const;
 };
 
-/** Called by the platform's allocation hooks for every allocation in the process. */
+/** Called by the allocation hooks the build picks for every allocation in the process. */
 void noteAllocation() noexcept;
