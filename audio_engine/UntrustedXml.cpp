@@ -77,28 +77,25 @@ bool isNameTheFrameworkReads (const char* utf8Name)
     return true;
 }
 
-/** Decodes text with references as it stands in the document, already checked by expat. */
+/** Decodes text with references as it stands in the document, already checked by expat.
+    Built as UTF-8 and converted once: appending to a juce::String reallocates to the exact
+    size every time, which makes text with many references quadratic. */
 juce::String decodeReferences (std::string_view raw)
 {
-    juce::String value;
+    std::string value;
+    value.reserve (raw.size());
     std::size_t runStart = 0;
-
-    const auto appendRun = [&] (std::size_t end)
-    {
-        if (end > runStart)
-            value += juce::String::fromUTF8 (raw.data() + runStart, (int) (end - runStart));
-    };
 
     for (std::size_t i = 0; i < raw.size(); ++i)
     {
         if (raw[i] != '&')
             continue;
 
-        appendRun (i);
+        value.append (raw.data() + runStart, i - runStart);
         const auto end = raw.find (';', i);
 
         if (end == std::string_view::npos)
-            return value;
+            return juce::String::fromUTF8 (value.data(), (int) value.size());
 
         const auto name = raw.substr (i + 1, end - i - 1);
 
@@ -118,15 +115,17 @@ juce::String decodeReferences (std::string_view raw)
                 code = std::min<std::uint32_t> (code * (isHex ? 16u : 10u) + (std::uint32_t) juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) digit),
                                                  0x10ffff);
 
-            value += juce::String::charToString ((juce::juce_wchar) code);
+            char utf8[8] {};
+            juce::CharPointer_UTF8 (utf8).write ((juce::juce_wchar) code);
+            value += utf8;
         }
 
         i = end;
         runStart = end + 1;
     }
 
-    appendRun (raw.size());
-    return value;
+    value.append (raw.data() + runStart, raw.size() - runStart);
+    return juce::String::fromUTF8 (value.data(), (int) value.size());
 }
 
 bool isCharacterOnlyTheFrameworkWrites (std::uint32_t code)
