@@ -12,8 +12,9 @@ export CCACHE_BASEDIR="$root"
 
 # Only the listed targets of a configuration are built; ctest lists the unbuilt test programs
 # as *_NOT_BUILT, and the screenshot program is GUI-only. qtractor's scanner is not
-# instrumented, so it cannot load instrumented modules.
-not_run='_NOT_BUILT$|^EditorScreenshot\.|^ClapQtractorScan\.'
+# instrumented, so it cannot load instrumented modules. The standalone sessions run the
+# standalone program, which these configurations do not build.
+not_run='_NOT_BUILT$|^EditorScreenshot\.|^ClapQtractorScan\.|^StandaloneSession\.'
 
 run_configuration() {
     local build=$1 sanitizers=$2

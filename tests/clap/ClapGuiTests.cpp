@@ -76,6 +76,22 @@ protected:
         return attributes.map_state != IsUnmapped;
     }
 
+    /** Runs the host's loop until the X server shows what was asked for, or gives up after
+        5 s: a slow machine or an instrumented build may need more than a few rounds. */
+    template <typename Condition>
+    static bool pumpUntil (Condition&& condition)
+    {
+        for (int waited = 0; waited < 5000; waited += 10)
+        {
+            if (condition())
+                return true;
+
+            TestHost::pumpAll (10);
+        }
+
+        return condition();
+    }
+
     /** Creates the editor and puts it into the parent window. */
     const clap_plugin_gui* attach (TestHost& host)
     {
@@ -170,8 +186,8 @@ TEST_F (ClapGui, EmbedsTheEditorAndFollowsTheHostsSizes)
     EXPECT_EQ (sizeOf (embedded[0]), std::make_pair (1280u, 720u));
 
     EXPECT_TRUE (gui->set_size (host.plugin, 1600, 900));
-    TestHost::pumpAll (50);
-    EXPECT_EQ (sizeOf (embedded[0]), std::make_pair (1600u, 900u));
+    EXPECT_TRUE (pumpUntil ([&] { return sizeOf (embedded[0]) == std::make_pair (1600u, 900u); }))
+        << sizeOf (embedded[0]).first << "x" << sizeOf (embedded[0]).second;
     ASSERT_TRUE (gui->get_size (host.plugin, &width, &height));
     EXPECT_EQ (std::make_pair (width, height), std::make_pair (1600u, 900u));
 
@@ -184,15 +200,12 @@ TEST_F (ClapGui, EmbedsTheEditorAndFollowsTheHostsSizes)
     EXPECT_TRUE (host.resizeRequests.empty());
 
     ASSERT_TRUE (gui->hide (host.plugin));
-    TestHost::pumpAll (30);
-    EXPECT_FALSE (isMapped (embedded[0]));
+    EXPECT_TRUE (pumpUntil ([&] { return ! isMapped (embedded[0]); }));
     ASSERT_TRUE (gui->show (host.plugin));
-    TestHost::pumpAll (30);
-    EXPECT_TRUE (isMapped (embedded[0]));
+    EXPECT_TRUE (pumpUntil ([&] { return isMapped (embedded[0]); }));
 
     gui->destroy (host.plugin);
-    TestHost::pumpAll (30);
-    EXPECT_TRUE (children().empty());
+    EXPECT_TRUE (pumpUntil ([&] { return children().empty(); }));
     EXPECT_FALSE (gui->get_size (host.plugin, &width, &height));
 }
 
