@@ -1,5 +1,7 @@
 #include "DrawingCaches.h"
 
+#include "CornerBackdrop.h"
+
 #include <atomic>
 
 namespace editor_internal
@@ -14,8 +16,9 @@ bool areDrawingCachesEnabled() noexcept
     return cachesEnabled.load (std::memory_order_relaxed);
 }
 
-void setDrawingCachesEnabledForTesting (bool shouldBeEnabled) noexcept
+void setDrawingCachesEnabledForTesting (bool shouldBeEnabled)
 {
     cachesEnabled.store (shouldBeEnabled, std::memory_order_relaxed);
+    CornerBackdrop::followDrawingCachesSwitch();
 }
 } // namespace editor_internal

@@ -474,6 +474,7 @@ void MassDisplay::paint (juce::Graphics& g)
     const auto right = plotArea.getRight();
 
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    backdrop.paint (g, 10);
 
     if (composesPlot (plot, scale))
     {

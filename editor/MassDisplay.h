@@ -1,6 +1,8 @@
 #pragma once
 
 #include <juce_dsp/juce_dsp.h>
+#include "CornerBackdrop.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -23,6 +25,9 @@ public:
     void pullAndAnalyse();
 
     void paint (juce::Graphics& g) override;
+
+    /** Makes the component opaque: paintParent then draws what lies behind its corners. */
+    void setBackdrop (std::function<void (juce::Graphics&)> paintParent) { backdrop.set (std::move (paintParent)); }
 
     /** Height of a curve, as a fraction of the plot, for a band magnitude: 0 up to below 0.92. */
     float bandLevel (float magnitude) const;
@@ -106,6 +111,8 @@ private:
     // device area changes or the glow images were rendered again.
     PlotLayer composedPlot;
     juce::uint32 glowVersion = 0;
+
+    CornerBackdrop backdrop { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MassDisplay)
 };

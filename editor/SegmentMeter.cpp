@@ -37,6 +37,7 @@ void SegmentMeter::paint (juce::Graphics& g)
     const auto segH = juce::jmax (d / 18.0f - 1.8f, 0.0f);
     const auto segW = juce::jmax (cw, 0.0f);
 
+    backdrop.paint (g, 7);
     g.setColour (juce::Colour (0xff040c0d));
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, 6.0f);
     g.setColour (juce::Colour (0xff304643));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CornerBackdrop.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class TorvanelAudioProcessor;
@@ -14,9 +16,14 @@ public:
 
     void paint (juce::Graphics& g) override;
 
+    /** Makes the component opaque: paintParent then draws what lies behind its corners. */
+    void setBackdrop (std::function<void (juce::Graphics&)> paintParent) { backdrop.set (std::move (paintParent)); }
+
 private:
     TorvanelAudioProcessor& processorRef;
     bool isInput;
+
+    CornerBackdrop backdrop { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SegmentMeter)
 };

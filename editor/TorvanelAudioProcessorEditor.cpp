@@ -73,6 +73,12 @@ TorvanelAudioProcessorEditor::TorvanelAudioProcessorEditor (TorvanelAudioProcess
     addAndMakeVisible (*inputMeter);
     addAndMakeVisible (*outputMeter);
 
+    // They repaint on every tick; painting the panel only behind their corners spares
+    // copying it under them each time.
+    massDisplay->setBackdrop ([this] (juce::Graphics& g) { paintPanel (g); });
+    inputMeter->setBackdrop ([this] (juce::Graphics& g) { paintPanel (g); });
+    outputMeter->setBackdrop ([this] (juce::Graphics& g) { paintPanel (g); });
+
     setupKnob (depthKnob, "DEPTH");
     setupKnob (weightKnob, "WEIGHT");
     setupKnob (biteKnob, "BITE");
@@ -133,6 +139,8 @@ TorvanelAudioProcessorEditor::TorvanelAudioProcessorEditor (TorvanelAudioProcess
 
     presetLabelText = getPresetLabelText();
 
+    // The panel covers every pixel, so nothing behind the editor needs painting.
+    setOpaque (true);
     setResizable (true, true);
     setResizeLimits (960, 540, 1920, 1080);
     getConstrainer()->setFixedAspectRatio (16.0 / 9.0);
@@ -423,15 +431,7 @@ void TorvanelAudioProcessorEditor::showPresetMenu()
 //==============================================================================
 void TorvanelAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    // Only the label changes between paints of one size, so the rest is drawn once and
-    // copied: the meters and the display repaint the panel under them on every tick.
-    if (const auto hasChassis = editor_internal::getChassisImage().isValid(); hasChassis != panelLayerHasChassis)
-    {
-        panelLayer.forget();
-        panelLayerHasChassis = hasChassis;
-    }
-
-    panelLayer.draw (g, getWidth(), getHeight(), [this] (juce::Graphics& panelGraphics) { paintPanelLayers (panelGraphics); });
+    paintPanel (g);
 
     // Asking the preset library is not free, so only a paint that reaches the label does.
     if (const auto labelBounds = getPresetLabelBounds(); g.clipRegionIntersects (labelBounds))
@@ -440,6 +440,19 @@ void TorvanelAudioProcessorEditor::paint (juce::Graphics& g)
         g.setColour (juce::Colour (0xff2d1e0d));
         g.drawText (getPresetLabelText(), labelBounds, juce::Justification::centred, true);
     }
+}
+
+void TorvanelAudioProcessorEditor::paintPanel (juce::Graphics& g)
+{
+    // Only the label changes between paints of one size, so the rest is drawn once and
+    // copied: the meters and the display repaint the panel behind their corners on every tick.
+    if (const auto hasChassis = editor_internal::getChassisImage().isValid(); hasChassis != panelLayerHasChassis)
+    {
+        panelLayer.forget();
+        panelLayerHasChassis = hasChassis;
+    }
+
+    panelLayer.draw (g, getWidth(), getHeight(), [this] (juce::Graphics& panelGraphics) { paintPanelLayers (panelGraphics); });
 }
 
 juce::Rectangle<int> TorvanelAudioProcessorEditor::getPresetLabelBounds() const

@@ -42,6 +42,7 @@ private:
     bool isLargeKnob (const TorvanelKnobSlider* knob) const;
     juce::String getParameterId (const TorvanelKnobSlider& knob) const;
 
+    void paintPanel (juce::Graphics& g);
     void paintPanelLayers (juce::Graphics& g);
     juce::Rectangle<int> getPresetLabelBounds() const;
 

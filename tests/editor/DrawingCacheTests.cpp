@@ -1,6 +1,8 @@
 #include "EditorTestSupport.h"
 
 #include <functional>
+#include <iterator>
+#include <vector>
 
 namespace
 {
@@ -40,6 +42,30 @@ TEST_F (DrawingCaches, CachedPicturesMatchDirectDrawingAtEverySizeAndScale)
         DirectDrawing direct;
         EXPECT_LE (pixel_probe::maxChannelDifference (cached, renderEditor (*editor, scale)), 1)
             << width << " wide at scale " << scale;
+    }
+}
+
+TEST_F (DrawingCaches, OpaqueChildrenShowThePanelBehindTheirCornersExactly)
+{
+    struct Case { int width; float scale; };
+    const Case cases[] = { { 960, 1.0f }, { 1280, 1.0f }, { 1920, 1.0f }, { 1280, 1.5f }, { 1000, 1.25f } };
+    std::vector<juce::Image> withBackdrops;
+
+    for (const auto& [width, scale] : cases)
+    {
+        editor->setSize (width, width * 9 / 16);
+        withBackdrops.push_back (renderEditor (*editor, scale));
+    }
+
+    ASSERT_TRUE (EditorAccess::massDisplay (*editor).isOpaque());
+    EditorAccess::removeBackdrops (*editor);
+    ASSERT_FALSE (EditorAccess::inputMeter (*editor).isOpaque());
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        editor->setSize (cases[i].width, cases[i].width * 9 / 16);
+        EXPECT_EQ (pixel_probe::maxChannelDifference (withBackdrops[i], renderEditor (*editor, cases[i].scale)), 0)
+            << cases[i].width << " wide at scale " << cases[i].scale;
     }
 }
 

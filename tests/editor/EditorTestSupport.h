@@ -40,6 +40,14 @@ struct TorvanelEditorTestAccess
     static juce::Component& massDisplay (Editor& e) { return *e.massDisplay; }
     static juce::Component& inputMeter (Editor& e)  { return *e.inputMeter; }
     static juce::Component& outputMeter (Editor& e) { return *e.outputMeter; }
+
+    /** Leaves painting under the display and the meters to the framework again. */
+    static void removeBackdrops (Editor& e)
+    {
+        e.massDisplay->setBackdrop (nullptr);
+        e.inputMeter->setBackdrop (nullptr);
+        e.outputMeter->setBackdrop (nullptr);
+    }
     static juce::TextEditor& valueEditor (Editor& e) { return e.valueEditor; }
 
     static Knob* editingKnob (Editor& e) { return e.editingKnob; }
