@@ -166,9 +166,14 @@ bool ClapPluginInstance::activate (double sampleRate, uint32_t, uint32_t maxFram
         return false;
 
     const auto maxBlock = (int) juce::jmin<uint32_t> (maxFrames, (uint32_t) std::numeric_limits<int>::max());
-    processor->setRateAndBufferSizeDetails (sampleRate, maxBlock);
-    processor->setNonRealtime (false);
-    processor->prepareToPlay (sampleRate, maxBlock);
+
+    // An open editor reads the sample rate on the message thread, which need not be this one.
+    callWithMessageThreadAccess ([&]
+    {
+        processor->setRateAndBufferSizeDetails (sampleRate, maxBlock);
+        processor->setNonRealtime (false);
+        processor->prepareToPlay (sampleRate, maxBlock);
+    });
     active = true;
     return true;
 }
