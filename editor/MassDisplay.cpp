@@ -290,6 +290,11 @@ void MassDisplay::renderAddedImage()
     }
 }
 
+float MassDisplay::getOverlayOpacity() const noexcept
+{
+    return massLevel * 0.145f + 0.015f;
+}
+
 void MassDisplay::PlotLayer::draw (juce::Graphics& g, float scale) const
 {
     if (content.isEmpty())
@@ -365,7 +370,7 @@ void MassDisplay::drawPlotPictures (juce::Graphics& g, const PlotGeometry& plot,
 {
     if (const auto& overlay = getOverlayImage(); overlay.isValid())
     {
-        g.setOpacity (massLevel * 0.145f + 0.015f);
+        g.setOpacity (getOverlayOpacity());
 
         if (areDrawingCachesEnabled())
         {
@@ -408,7 +413,7 @@ void MassDisplay::drawComposedPlot (juce::Graphics& g, const PlotGeometry& plot,
         composedPlot.deviceArea = deviceArea;
         composedPlot.content = deviceArea.withZeroOrigin();
         composedPlot.sourceVersion = glowVersion;
-        composePlot (overlay.isValid(), juce::Colour().withAlpha (massLevel * 0.145f + 0.015f).getAlpha(), plot, scale);
+        composePlot (overlay.isValid(), juce::Colour().withAlpha (getOverlayOpacity()).getAlpha(), plot, scale);
     }
 
     g.setOpacity (1.0f);

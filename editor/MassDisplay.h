@@ -1,8 +1,8 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
 #include "CornerBackdrop.h"
 
+#include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -57,6 +57,8 @@ private:
     void renderInputImage (juce::Image& image, const float* bands, juce::Colour colour, float gain);
     void renderAddedImage();
     int getCadence() const;
+    /** The overlay picture's opacity for the energy last analysed. */
+    float getOverlayOpacity() const noexcept;
 
     /** A picture drawn once at the plot's device resolution and blitted on later paints. */
     struct PlotLayer
