@@ -1,6 +1,7 @@
 #include "TorvanelAudioProcessor.h"
 
 #include "ParameterState.h"
+#include "ParameterText.h"
 #include "UntrustedXml.h"
 
 #include "editor/TorvanelAudioProcessorEditor.h"
@@ -62,12 +63,14 @@ juce::AudioProcessorValueTreeState::ParameterLayout TorvanelAudioProcessor::crea
     {
         layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name,
                                                                  juce::NormalisableRange<float> (0.0f, 1.0f, 0.001f),
-                                                                 defaultValue));
+                                                                 defaultValue,
+                                                                 withSafeTextReading (juce::AudioParameterFloatAttributes())));
     };
 
     const auto addSwitch = [&layout] (const char* id, const char* name, bool defaultValue)
     {
-        layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, defaultValue));
+        layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, defaultValue,
+                                                                withSafeTextReading (juce::AudioParameterBoolAttributes())));
     };
 
     addFraction ("sub", "Depth", 0.45f);
@@ -82,7 +85,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout TorvanelAudioProcessor::crea
     layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "output", 1 }, "Output",
                                                              juce::NormalisableRange<float> (-18.0f, 12.0f, 0.1f),
                                                              0.0f,
-                                                             juce::AudioParameterFloatAttributes().withLabel ("dB")));
+                                                             withSafeTextReading (juce::AudioParameterFloatAttributes().withLabel ("dB"))));
     return layout;
 }
 

@@ -1,6 +1,7 @@
 #include "UntrustedXml.h"
 
 #include "NumberText.h"
+#include "UntrustedText.h"
 
 #include <expat.h>
 
@@ -15,47 +16,6 @@
 namespace
 {
 constexpr int maximumDepth = 64;
-
-bool isStrictUtf8 (std::string_view text)
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*> (text.data());
-    const auto size = text.size();
-
-    for (std::size_t i = 0; i < size;)
-    {
-        const auto lead = bytes[i];
-
-        if (lead < 0x80)
-        {
-            ++i;
-            continue;
-        }
-
-        std::size_t continuationBytes = 0;
-
-        if (lead >= 0xc2 && lead <= 0xdf)       continuationBytes = 1;
-        else if (lead >= 0xe0 && lead <= 0xef)  continuationBytes = 2;
-        else if (lead >= 0xf0 && lead <= 0xf4)  continuationBytes = 3;
-        else                                    return false;
-
-        if (size - i <= continuationBytes)
-            return false;
-
-        // Overlong forms, UTF-16 surrogates and code points above U+10FFFF.
-        const auto second = bytes[i + 1];
-        if ((lead == 0xe0 && second < 0xa0) || (lead == 0xed && second > 0x9f)
-            || (lead == 0xf0 && second < 0x90) || (lead == 0xf4 && second > 0x8f))
-            return false;
-
-        for (std::size_t k = 1; k <= continuationBytes; ++k)
-            if ((bytes[i + k] & 0xc0) != 0x80)
-                return false;
-
-        i += continuationBytes + 1;
-    }
-
-    return true;
-}
 
 bool isXmlWhitespace (char c)
 {
