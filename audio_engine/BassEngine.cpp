@@ -21,6 +21,8 @@ using IntLanes = __m128i;
 constexpr float twoPi = 6.2831855f;
 constexpr float pi = 3.1415927f;
 
+float numberOr (float value, float fallback) noexcept { return std::isnan (value) ? fallback : value; }
+
 inline Lanes splat (float value) noexcept                  { return _mm_set1_ps (value); }
 inline Lanes pairOf (float lower, float upper) noexcept    { return _mm_setr_ps (lower, lower, upper, upper); }
 inline Lanes lowerHalves (Lanes a, Lanes b) noexcept       { return _mm_movelh_ps (a, b); }  // a0 a1 b0 b1
@@ -341,16 +343,21 @@ void BassEngine::process (juce::AudioBuffer<float>& buffer, const EngineSettings
     if (buffer.getNumChannels() <= 0 || numSamples <= 0)
         return;
 
-    const auto depth    = juce::jlimit (0.0f, 1.0f, settings.depth);
-    const auto weight   = juce::jlimit (0.0f, 1.0f, settings.weight);
-    const auto bite     = juce::jlimit (0.0f, 1.0f, settings.bite);
-    const auto movement = juce::jlimit (0.0f, 1.0f, settings.movement);
-    const auto mix      = juce::jlimit (0.0f, 1.0f, settings.mix);
+    // jlimit lets NaN through, and one NaN would stay in the oscillator phases and filter
+    // states for good: it gives way to the parameter's default for the block. So does an output
+    // level of +inf dB, whose gain is infinite; -inf dB silences as any level below -100 dB does.
+    constexpr EngineSettings defaults;
+    const auto depth    = juce::jlimit (0.0f, 1.0f, numberOr (settings.depth, defaults.depth));
+    const auto weight   = juce::jlimit (0.0f, 1.0f, numberOr (settings.weight, defaults.weight));
+    const auto bite     = juce::jlimit (0.0f, 1.0f, numberOr (settings.bite, defaults.bite));
+    const auto movement = juce::jlimit (0.0f, 1.0f, numberOr (settings.movement, defaults.movement));
+    const auto mix      = juce::jlimit (0.0f, 1.0f, numberOr (settings.mix, defaults.mix));
+    const auto outputDb = settings.outputDb < std::numeric_limits<float>::infinity() ? settings.outputDb : defaults.outputDb;
 
-    if (settings.outputDb != cachedOutputDb)
+    if (outputDb != cachedOutputDb)
     {
-        cachedOutputDb = settings.outputDb;
-        cachedOutputGain = juce::Decibels::decibelsToGain (settings.outputDb);
+        cachedOutputDb = outputDb;
+        cachedOutputGain = juce::Decibels::decibelsToGain (outputDb);
     }
 
     BlockConstants k;

@@ -4,6 +4,7 @@
 #include "FontOptionsCompat.h"
 #include "Palette.h"
 
+#include "audio_engine/NumberText.h"
 #include "audio_engine/TorvanelAudioProcessor.h"
 
 #include <cmath>
@@ -298,7 +299,14 @@ void TorvanelAudioProcessorEditor::commitValueEdit()
         return;
     }
 
-    auto value = text.getDoubleValue();
+    auto value = readNumberText (text);
+
+    // A typed "nan1" passes the digit check but names no value: the knob keeps its own.
+    if (std::isnan (value))
+    {
+        cancelValueEdit();
+        return;
+    }
 
     // On the percent knobs a percent sign, or a number beyond +-1, means a percentage.
     if (knob != &outputKnob && (text.indexOfChar ('%') >= 0 || std::abs (value) > 1.0))

@@ -1,5 +1,8 @@
 #include "ClapParameters.h"
 
+#include "audio_engine/ParameterText.h"
+#include "audio_engine/UntrustedText.h"
+
 #include <cstring>
 
 namespace torvanel_clap
@@ -76,10 +79,11 @@ double ClapParameters::toPlain (const juce::AudioProcessorParameter& parameter, 
 
 float ClapParameters::toNormalised (const juce::AudioProcessorParameter& parameter, double plain) const
 {
+    // Limited before it becomes a float: a double beyond the float range has no float value.
     if (auto* range = getRange (parameter))
-        return range->convertTo0to1 (juce::jlimit (range->start, range->end, (float) plain));
+        return range->convertTo0to1 ((float) juce::jlimit ((double) range->start, (double) range->end, plain));
 
-    return juce::jlimit (0.0f, 1.0f, (float) plain);
+    return (float) juce::jlimit (0.0, 1.0, plain);
 }
 
 bool ClapParameters::getInfo (uint32_t index, clap_param_info& info) const
@@ -146,7 +150,12 @@ bool ClapParameters::textToValue (clap_id id, const char* display, double& plain
     if (parameter == nullptr || display == nullptr)
         return false;
 
-    auto text = juce::String::fromUTF8 (display).trim();
+    const auto hostText = readUntrustedUtf8 (display);
+
+    if (! hostText.has_value())
+        return false;
+
+    auto text = hostText->trim();
     const auto label = parameter->getLabel();
 
     if (label.isNotEmpty() && text.endsWithIgnoreCase (label))
@@ -155,7 +164,12 @@ bool ClapParameters::textToValue (clap_id id, const char* display, double& plain
     if (text.isEmpty())
         return false;
 
-    plain = toPlain (*parameter, parameter->getValueForText (text));
+    const auto normalised = normalisedValueForText (*parameter, text);
+
+    if (! normalised.has_value())
+        return false;
+
+    plain = toPlain (*parameter, *normalised);
     return true;
 }
 } // namespace torvanel_clap

@@ -213,6 +213,10 @@ void ClapPluginInstance::applyInputEvents (const clap_input_events* in)
 
         const auto& event = *reinterpret_cast<const clap_event_param_value*> (header);
 
+        // A value that is not a number means nothing; the parameter keeps its own.
+        if (std::isnan (event.value))
+            continue;
+
         if (auto* parameter = parameters->find (event.param_id))
         {
             const auto normalised = parameters->toNormalised (*parameter, event.value);

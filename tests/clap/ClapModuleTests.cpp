@@ -13,6 +13,7 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -317,6 +318,81 @@ TEST (ClapParams, TurnTextIntoValuesOverTheirRange)
 
     double value = 0.0;
     EXPECT_FALSE (params->text_to_value (host->plugin, parameterId ("output"), "dB", &value));
+}
+
+// Texts a host may send: invalid UTF-8, numbers the framework's reader overflows on, and
+// texts that read as NaN. Each is refused or gives a finite value in the parameter's range.
+TEST (ClapParams, HostileTextsAreRefusedOrGiveAFiniteValueInRange)
+{
+    auto host = createOrFail();
+    ASSERT_NE (host, nullptr);
+    auto* params = host->get<clap_plugin_params> (CLAP_EXT_PARAMS);
+    ASSERT_NE (params, nullptr);
+
+    const std::string texts[] {
+        "\xc3", "\xff", "\xe2\x82", "1\xc3", "on\xed\xa0\x80", "\xc0\xb1", "1e99999999999", "1e2147483648",
+        "-1e-99999999999", "-2147483648", "nan", "-nan", "NaN", "nan1", "inf dB", std::string (1 << 20, '9'), "",
+    };
+
+    for (uint32_t index = 0; index < params->count (host->plugin); ++index)
+    {
+        clap_param_info info {};
+        ASSERT_TRUE (params->get_info (host->plugin, index, &info));
+
+        for (const auto& text : texts)
+        {
+            SCOPED_TRACE (std::string (info.name) + " '" + text.substr (0, 16) + "'");
+            double value = -1000.0;
+
+            if (params->text_to_value (host->plugin, info.id, text.c_str(), &value))
+                EXPECT_TRUE (value >= info.min_value && value <= info.max_value) << value;
+        }
+    }
+
+    // Refused outright: not UTF-8, and not a number.
+    double value = 0.0;
+    for (auto* text : { "\xc3", "\xff", "\xe2\x82", "nan", "nan1", "-nan dB" })
+    {
+        EXPECT_FALSE (params->text_to_value (host->plugin, parameterId ("sub"), text, &value)) << text;
+        EXPECT_FALSE (params->text_to_value (host->plugin, parameterId ("output"), text, &value)) << text;
+    }
+
+    EXPECT_FALSE (params->text_to_value (host->plugin, parameterId ("drive"), "\xc3", &value));
+}
+
+TEST (ClapParams, NotANumberFromTheHostIsIgnoredAndInfinityClamps)
+{
+    auto host = createOrFail();
+    ASSERT_NE (host, nullptr);
+    auto* params = host->get<clap_plugin_params> (CLAP_EXT_PARAMS);
+    ASSERT_NE (params, nullptr);
+
+    constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr auto inf = std::numeric_limits<double>::infinity();
+
+    for (uint32_t index = 0; index < params->count (host->plugin); ++index)
+    {
+        clap_param_info info {};
+        ASSERT_TRUE (params->get_info (host->plugin, index, &info));
+        SCOPED_TRACE (info.name);
+
+        const auto setAndRead = [&] (double sent)
+        {
+            InputEvents in;
+            in.add (info.id, sent, 0);
+            OutputEvents out;
+            params->flush (host->plugin, in.list(), out.list());
+            double value = -1000.0;
+            EXPECT_TRUE (params->get_value (host->plugin, info.id, &value));
+            return value;
+        };
+
+        const auto before = setAndRead (info.default_value);
+        EXPECT_EQ (setAndRead (nan), before);
+        EXPECT_EQ (setAndRead (inf), info.max_value);
+        EXPECT_EQ (setAndRead (-inf), info.min_value);
+        EXPECT_EQ (setAndRead (1.0e300), info.max_value);
+    }
 }
 
 TEST (ClapParams, FlushAppliesEventsInOrderWithoutEchoingThem)

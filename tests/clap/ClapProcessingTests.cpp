@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <ostream>
+#include <string>
 
 namespace clapscenario
 {
@@ -121,5 +125,56 @@ TEST (ClapProcessingVariants, InPlaceBuffersResetAndAHostWithoutMainLoopGiveTheS
         const auto output = render (*host, scenario, variant.options);
         ASSERT_TRUE (output.has_value());
         EXPECT_TRUE (sameBits (*output, *reference, scenario.numChannels));
+    }
+}
+
+// A host's NaN for one block is ignored, so the output is the run without it; an infinity
+// clamps to the range for that block and the output returns to the run's level.
+TEST (ClapProcessingVariants, NonFiniteAutomationLeavesNoTrace)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    constexpr int badFrame = 20 * clapscenario::blockSize, restoreFrame = 21 * clapscenario::blockSize;
+    const std::vector<clapscenario::Change> settings { { "sub", 0.6, 0 }, { "body", 0.5, 0 }, { "bite", 0.4, 0 },
+                                                      { "movement", 0.3, 0 }, { "mix", 0.8, 0 }, { "output", -2.0, 0 } };
+    const clapscenario::Scenario clean { "clean", 2, settings, {} };
+
+    auto cleanHost = prepareHost (clean);
+    ASSERT_NE (cleanHost, nullptr);
+    const auto cleanOutput = render (*cleanHost, clean);
+    ASSERT_TRUE (cleanOutput.has_value());
+
+    const auto decibelsOfLastHalfSecond = [] (const clapscenario::Samples& samples)
+    {
+        const auto from = samples.size() - (size_t) (clapscenario::sampleRate / 2) * 2;
+        double sum = 0.0;
+        for (auto i = from; i < samples.size(); ++i)
+            sum += (double) samples[i] * samples[i];
+        return 10.0 * std::log10 (sum / (double) (samples.size() - from));
+    };
+
+    for (const auto& setting : settings)
+    {
+        for (const auto bad : { nan, inf, -inf })
+        {
+            SCOPED_TRACE (std::string (setting.id) + " at " + std::to_string (bad));
+            clapscenario::Scenario scenario { "non-finite", 2, settings,
+                                              { { setting.id, bad, badFrame }, { setting.id, setting.plainValue, restoreFrame } } };
+            auto host = prepareHost (scenario);
+            ASSERT_NE (host, nullptr);
+            const auto output = render (*host, scenario);
+            ASSERT_TRUE (output.has_value());
+
+            double value = 0.0;
+            auto* params = host->get<clap_plugin_params> (CLAP_EXT_PARAMS);
+            ASSERT_TRUE (params->get_value (host->plugin, parameterId (setting.id), &value));
+            EXPECT_NEAR (value, setting.plainValue, 1.0e-6);
+
+            EXPECT_TRUE (std::all_of (output->begin(), output->end(), [] (float x) { return std::isfinite (x); }));
+
+            if (std::isnan (bad))
+                EXPECT_TRUE (sameBits (*output, *cleanOutput, 2));
+            else
+                EXPECT_NEAR (decibelsOfLastHalfSecond (*output), decibelsOfLastHalfSecond (*cleanOutput), 0.5);
+        }
     }
 }

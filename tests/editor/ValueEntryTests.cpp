@@ -1,5 +1,7 @@
 #include "EditorTestSupport.h"
 
+#include <limits>
+
 namespace
 {
 /** What a host sees of one parameter: gestures and value changes, in order. */
@@ -131,6 +133,52 @@ TEST_F (ValueEntry, TextWithoutDigitsOrEscapeChangesNothing)
 
     EXPECT_TRUE (host.events.isEmpty()) << host.events.joinIntoString (",");
     EXPECT_EQ (plainValue ("sub"), before);
+}
+
+// Texts the keyboard filter keeps out but a paste of assistive text can still bring in: a
+// number that reads as NaN discards the edit; one the framework's reader overflows on clamps.
+TEST_F (ValueEntry, NumbersBeyondTheReaderClampAndNotANumberChangesNothing)
+{
+    struct Case
+    {
+        const char* parameterId;
+        juce::String typed;
+        float expected; // NaN: the value before the edit stays
+    };
+
+    constexpr auto unchanged = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] {
+        { "sub", "nan1", unchanged }, { "sub", "NaN 5", unchanged }, { "output", "-nan1 dB", unchanged },
+        { "movement", "nan0%", unchanged },
+        { "sub", "1e99999999999", 1.0f }, { "sub", "1e2147483648", 1.0f }, { "sub", "-1e-99999999999", 0.0f },
+        { "output", "1e99999999999", 12.0f }, { "output", "-1e2147483648", -18.0f },
+        { "mix", juce::String::repeatedString ("9", 1 << 20), 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.parameterId) + " \"" + c.typed.substring (0, 20) + "\"");
+        auto& knob = juce::String (c.parameterId) == "sub"      ? EditorAccess::depthKnob (*editor)
+                   : juce::String (c.parameterId) == "movement" ? EditorAccess::movementKnob (*editor)
+                   : juce::String (c.parameterId) == "mix"      ? EditorAccess::mixKnob (*editor)
+                                                                : EditorAccess::outputKnob (*editor);
+        parameter (c.parameterId).setValueNotifyingHost (0.7f);
+        const auto before = plainValue (c.parameterId);
+
+        HostView host (*processor, indexOf (c.parameterId));
+        openEdit (knob);
+        host.events.clear();
+        type (c.typed);
+        pressReturn();
+
+        EXPECT_FALSE (isEditing());
+        const auto expected = std::isnan (c.expected) ? before : c.expected;
+        EXPECT_EQ (plainValue (c.parameterId), expected);
+        EXPECT_EQ ((float) knob.getValue(), expected);
+
+        if (std::isnan (c.expected))
+            EXPECT_TRUE (host.events.isEmpty()) << host.events.joinIntoString (",");
+    }
 }
 
 TEST_F (ValueEntry, EditOpensWithTheValueTextSelectedAndNoLinger)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -248,5 +249,59 @@ TEST (EngineLifecycle, ResetAndPrepareStartAfresh)
             ASSERT_TRUE (sameChannel (a, 1, b, 1)) << "block " << block;
             ASSERT_EQ (levelsOf (used), levelsOf (fresh));
         }
+    }
+}
+
+// One NaN block must not stay in the engine's state: NaN takes the parameter's default for
+// its block, infinities clamp as any value beyond the range does, and an output level of +inf dB
+// (an infinite gain) takes the default too.
+TEST (EngineSettings, NonFiniteValuesLeaveNoTraceBeyondTheirBlock)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    using Field = float EngineSettings::*;
+    struct Case { const char* name; Field field; float sent, actsAs; };
+
+    const Case cases[] {
+        { "depth", &EngineSettings::depth, nan, 0.45f },       { "depth", &EngineSettings::depth, inf, 1.0f },
+        { "depth", &EngineSettings::depth, -inf, 0.0f },       { "weight", &EngineSettings::weight, nan, 0.35f },
+        { "bite", &EngineSettings::bite, nan, 0.2f },          { "movement", &EngineSettings::movement, nan, 0.15f },
+        { "movement", &EngineSettings::movement, inf, 1.0f },  { "mix", &EngineSettings::mix, nan, 1.0f },
+        { "mix", &EngineSettings::mix, -inf, 0.0f },           { "outputDb", &EngineSettings::outputDb, nan, 0.0f },
+        { "outputDb", &EngineSettings::outputDb, inf, 0.0f },  { "outputDb", &EngineSettings::outputDb, -inf, -1000.0f },
+    };
+
+    // Away from the defaults, so that a block at a default differs from its neighbours.
+    EngineSettings playing;
+    playing.depth = 0.8f;
+    playing.weight = 0.6f;
+    playing.bite = 0.5f;
+    playing.movement = 0.7f;
+    playing.mix = 0.9f;
+    playing.outputDb = -3.0f;
+    playing.killTrench = true;
+
+    const auto signal = sine (49.0, 48000.0, 0.6f);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.name) + " at " + juce::String (c.sent));
+        BassEngine engine, reference;
+        engine.prepare (48000.0);
+        reference.prepare (48000.0);
+        Recorder<BassEngine> sent (engine), actedOn (reference);
+
+        auto sentSettings = playing, actedOnSettings = playing;
+        sentSettings.*c.field = c.sent;
+        actedOnSettings.*c.field = c.actsAs;
+
+        for (int block = 0; block < 40; ++block)
+        {
+            sent.run (block == 5 ? sentSettings : playing, 512, signal);
+            actedOn.run (block == 5 ? actedOnSettings : playing, 512, signal);
+        }
+
+        EXPECT_EQ (firstMismatch (sent.output, actedOn.output), -1);
+        EXPECT_TRUE (std::all_of (sent.output.begin(), sent.output.end(), [] (float x) { return std::isfinite (x); }));
+        EXPECT_GT (engine.getOutputRms (0), 0.01f);
     }
 }
