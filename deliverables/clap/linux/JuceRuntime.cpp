@@ -7,6 +7,7 @@
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace torvanel_clap
@@ -43,6 +44,10 @@ JuceRuntime::JuceRuntime()
     : messageThread (std::make_unique<juce::SharedResourcePointer<juce::MessageThread>>()),
       fdListener (std::make_unique<FdListener> (*this))
 {
+    // A host may exit without the entry's deinit while JUCE's message and timer threads run.
+    // Registered now, after JUCE has made its statics, this shuts JUCE down before they are
+    // destroyed; after a deinit it finds nothing left to do.
+    std::atexit ([] { JuceRuntime::shutdown(); });
 }
 
 JuceRuntime::~JuceRuntime()

@@ -10,7 +10,9 @@ namespace torvanel_clap
 
     On Windows the thread that creates the first plug-in, the host's main thread, becomes
     JUCE's message thread: JUCE's hidden message window is served by the host's own message
-    loop, as for any Windows plug-in, so a host needs no extension to drive it.
+    loop, as for any Windows plug-in, so a host needs no extension to drive it. A host that
+    exits without the entry's deinit leaves JUCE to the end of the process: by the time a DLL
+    hears of it, Windows has ended every other thread, and JUCE's shutdown would wait for them.
 */
 class JuceRuntime final
 {
