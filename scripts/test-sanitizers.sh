@@ -38,7 +38,7 @@ run_configuration() {
 export UBSAN_OPTIONS="print_stacktrace=1"
 run_configuration "$root/build-asan" "address,undefined" \
     TorvanelEngineTests TorvanelProcessorTests TorvanelRealtimeTests TorvanelPresetTests \
-    TorvanelFuzzTests TorvanelClapHostTests -- "$@"
+    TorvanelFuzzTests TorvanelClapHostTests TorvanelHostTests -- "$@"
 
 export TSAN_OPTIONS="halt_on_error=1"
 run_configuration "$root/build-tsan" "thread" \
