@@ -509,13 +509,8 @@ TEST (ClapState, LargeBlobsAreRestoredOrRefusedPromptly)
     }
 
     // A stream may never end; its length field may claim anything.
+    const std::vector<uint8_t> header { 'V', 'C', '2', '!', 0xff, 0xff, 0xff, 0x7f };
     const auto text = largestate::torvanelWith ({});
-    auto header = wrapTextInStateBlob (text);
-    header.resize (8);
-
-    for (auto i = 4; i < 8; ++i)
-        header[(size_t) i] = i < 7 ? 0xff : 0x7f;
-
     auto withText = header;
     withText.insert (withText.end(), text.begin(), text.end());
     withText.push_back (0);
