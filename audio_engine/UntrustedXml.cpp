@@ -2,20 +2,20 @@
 
 #include "NumberText.h"
 #include "UntrustedText.h"
+#include "UntrustedXmlLimits.h"
 
 #include <expat.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace
 {
-constexpr int maximumDepth = 64;
+using Limits = UntrustedXmlLimits;
 
 bool isXmlWhitespace (char c)
 {
@@ -163,7 +163,9 @@ std::vector<juce::String> readAttributeValues (std::string_view startTag)
 
 /** Builds the element tree from expat's callbacks as the framework's parser would build it:
     text between child elements becomes one text element unless it is all white space, comments
-    inside it left out; a CDATA section becomes a text element of its own, kept verbatim. */
+    inside it left out; a CDATA section becomes a text element of its own, kept verbatim.
+    Each element's children are gathered until it ends: appending them one by one would walk
+    the siblings every time. */
 class TreeBuilder
 {
 public:
@@ -220,10 +222,29 @@ private:
         return text.substr ((std::size_t) start, (std::size_t) count);
     }
 
+    /** Counts one more element; false when that is too many. */
+    bool countElement()
+    {
+        return ++numElements <= Limits::maximumElements;
+    }
+
+    void addChild (std::unique_ptr<juce::XmlElement> child)
+    {
+        if (! countElement())
+            return refuse();
+
+        openElements.back().children.push_back (std::move (child));
+    }
+
+    void addTextElement (const char* utf8, std::size_t numBytes)
+    {
+        addChild (std::unique_ptr<juce::XmlElement> (juce::XmlElement::createTextElement (juce::String::fromUTF8 (utf8, (int) numBytes))));
+    }
+
     void flushText()
     {
         if (pendingTextIsUsed && ! openElements.empty())
-            openElements.back()->addChildElement (juce::XmlElement::createTextElement (juce::String::fromUTF8 (pendingText.data(), (int) pendingText.size())));
+            addTextElement (pendingText.data(), pendingText.size());
 
         pendingText.clear();
         pendingTextIsUsed = false;
@@ -238,13 +259,25 @@ private:
 
         self.flushText();
 
-        if ((int) self.openElements.size() >= maximumDepth || ! isNameTheFrameworkReads (name))
+        if (self.refused)
+            return;
+
+        std::size_t numAttributes = 0;
+
+        while (attributes[2 * numAttributes] != nullptr)
+            ++numAttributes;
+
+        self.numAttributesInAll += numAttributes;
+
+        if ((int) self.openElements.size() >= Limits::maximumDepth || ! isNameTheFrameworkReads (name)
+            || numAttributes > (std::size_t) Limits::maximumAttributesPerElement
+            || self.numAttributesInAll > (std::size_t) Limits::maximumAttributes || ! self.countElement())
             return self.refuse();
 
         const auto values = readAttributeValues (self.currentEventText());
         auto element = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (name));
 
-        for (std::size_t index = 0; attributes[2 * index] != nullptr; ++index)
+        for (std::size_t index = 0; index < numAttributes; ++index)
         {
             const auto* attributeName = attributes[2 * index];
 
@@ -254,14 +287,7 @@ private:
             element->setAttribute (juce::Identifier (juce::String::fromUTF8 (attributeName)), values[index]);
         }
 
-        auto* added = element.get();
-
-        if (self.openElements.empty())
-            self.root = std::move (element);
-        else
-            self.openElements.back()->addChildElement (element.release());
-
-        self.openElements.push_back (added);
+        self.openElements.push_back ({ std::move (element), {} });
     }
 
     static void XMLCALL endElement (void* userData, const XML_Char*)
@@ -273,7 +299,20 @@ private:
             return;
 
         self.flushText();
+
+        if (self.refused)
+            return;
+
+        auto ended = std::move (self.openElements.back());
         self.openElements.pop_back();
+
+        for (auto child = ended.children.rbegin(); child != ended.children.rend(); ++child)
+            ended.element->prependChildElement (child->release());
+
+        if (self.openElements.empty())
+            self.root = std::move (ended.element);
+        else
+            self.openElements.back().children.push_back (std::move (ended.element));
     }
 
     static void XMLCALL characters (void* userData, const XML_Char* characters, int length)
@@ -324,7 +363,7 @@ private:
         if (self.openElements.empty() || end < self.cdataStart)
             return self.refuse();
 
-        self.openElements.back()->addChildElement (juce::XmlElement::createTextElement (juce::String::fromUTF8 (self.cdataStart, (int) (end - self.cdataStart))));
+        self.addTextElement (self.cdataStart, (std::size_t) (end - self.cdataStart));
     }
 
     static void XMLCALL refuseProcessingInstruction (void* userData, const XML_Char*, const XML_Char*)
@@ -337,11 +376,19 @@ private:
         from (userData).refuse();
     }
 
+    struct OpenElement
+    {
+        std::unique_ptr<juce::XmlElement> element;
+        std::vector<std::unique_ptr<juce::XmlElement>> children;
+    };
+
     std::string_view text;
     std::string textForExpat;
     XML_Parser parser;
     std::unique_ptr<juce::XmlElement> root;
-    std::vector<juce::XmlElement*> openElements;
+    std::vector<OpenElement> openElements;
+    int numElements = 0;
+    std::size_t numAttributesInAll = 0;
     std::string pendingText;
     bool pendingTextIsUsed = false, inCdata = false, refused = false;
     const char* cdataStart = nullptr;
@@ -364,10 +411,12 @@ void removeUnsafeAttributes (juce::XmlElement& element)
 
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* text, std::size_t numBytes)
 {
-    auto length = static_cast<std::size_t> (std::find (text, text + numBytes, '\0') - text);
+    // Looks no further than one byte beyond the longest text accepted.
+    const auto* searchEnd = text + std::min (numBytes, Limits::maximumTextBytes + 1);
+    const auto length = static_cast<std::size_t> (std::find (text, searchEnd, '\0') - text);
     std::string_view view (text, length);
 
-    if (length > (std::size_t) std::numeric_limits<int>::max() || ! isStrictUtf8 (view))
+    if (length > Limits::maximumTextBytes || ! isStrictUtf8 (view))
         return {};
 
     // The framework allows white space before the declaration; XML does not.

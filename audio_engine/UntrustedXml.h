@@ -13,9 +13,11 @@
 
     Returns nothing for text that is not well-formed XML (its root element unclosed, an
     attribute repeated, ...), is not strict UTF-8, holds a DTD or a processing instruction
-    other than the leading declaration, nests deeper than 64 levels, or names an element or
-    attribute with characters the framework does not accept in names. Removes "base64:"
-    attributes (the framework would allocate whatever size they claim) and "value" attributes
-    that read as NaN from what it returns. The text ends at its first zero byte.
+    other than the leading declaration, goes beyond UntrustedXmlLimits (length, elements,
+    attributes, depth), or names an element or attribute with characters the
+    framework does not accept in names. Removes "base64:" attributes (the framework would
+    allocate whatever size they claim) and "value" attributes that read as NaN from what it
+    returns. The text ends at its first zero byte, and is looked at no further than one byte
+    beyond the longest text accepted. Takes time in proportion to the text.
 */
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* text, std::size_t numBytes);

@@ -5,28 +5,39 @@
 
 #include "audio_engine/ParameterState.h"
 #include "audio_engine/UntrustedXml.h"
+#include "audio_engine/UntrustedXmlLimits.h"
 
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 namespace
 {
 /** The file's XML, parsed as untrusted input: preset files can come from anywhere. */
 std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file)
 {
+    // Text editors may put a byte order mark in front.
+    constexpr std::string_view byteOrderMark ("\xef\xbb\xbf");
+    constexpr auto largestFile = (juce::int64) (UntrustedXmlLimits::maximumTextBytes + byteOrderMark.size());
+
+    // A larger file is refused unread, even one that grows while it is read.
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk() || in.getTotalLength() > largestFile)
+        return {};
+
     juce::MemoryBlock content;
 
-    if (! file.loadFileAsData (content))
+    if (in.readIntoMemoryBlock (content, largestFile + 1) > (size_t) largestFile)
         return {};
 
     const auto* text = static_cast<const char*> (content.getData());
     auto size = content.getSize();
 
-    // Text editors may put a byte order mark in front.
-    if (size >= 3 && std::memcmp (text, "\xef\xbb\xbf", 3) == 0)
+    if (size >= byteOrderMark.size() && std::memcmp (text, byteOrderMark.data(), byteOrderMark.size()) == 0)
     {
-        text += 3;
-        size -= 3;
+        text += byteOrderMark.size();
+        size -= byteOrderMark.size();
     }
 
     return parseUntrustedXml (text, size);

@@ -39,7 +39,7 @@ run_configuration() {
 export UBSAN_OPTIONS="print_stacktrace=1"
 run_configuration "$root/build-asan" "address,undefined" \
     TorvanelEngineTests TorvanelProcessorTests TorvanelRealtimeTests TorvanelPresetTests \
-    TorvanelFuzzTests TorvanelClapHostTests TorvanelEditorTests -- "$@"
+    TorvanelFuzzTests TorvanelClapHostTests TorvanelHostTests TorvanelEditorTests -- "$@"
 
 export TSAN_OPTIONS="halt_on_error=1"
 run_configuration "$root/build-tsan" "thread" \

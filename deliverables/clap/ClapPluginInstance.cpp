@@ -4,6 +4,7 @@
 #include "MessageThreadAccess.h"
 
 #include "audio_engine/TorvanelAudioProcessor.h"
+#include "audio_engine/UntrustedXmlLimits.h"
 
 #include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
 
@@ -412,12 +413,22 @@ bool ClapPluginInstance::loadState (const clap_istream& stream)
     if (processor == nullptr || stream.read == nullptr)
         return false;
 
-    juce::MemoryBlock state;
-    char chunk[4096];
+    // The blob's header, then as much text as its length field gives, but no more than can be
+    // accepted plus one byte that tells a longer text from one that fits. A host's stream may
+    // be far longer, or endless.
+    constexpr size_t headerSize = 8;
+    size_t usableSize = headerSize;
+    juce::MemoryBlock state (4096);
+    size_t numBytes = 0;
 
-    for (;;)
+    while (numBytes < usableSize)
     {
-        const auto numRead = stream.read (&stream, chunk, sizeof (chunk));
+        // Doubling keeps the copying linear, whatever the host's chunks.
+        if (numBytes == state.getSize())
+            state.setSize (std::min (2 * state.getSize(), usableSize));
+
+        const auto wanted = std::min (state.getSize(), usableSize) - numBytes;
+        const auto numRead = stream.read (&stream, static_cast<char*> (state.getData()) + numBytes, wanted);
 
         if (numRead < 0)
             return false;
@@ -425,10 +436,11 @@ bool ClapPluginInstance::loadState (const clap_istream& stream)
         if (numRead == 0)
             break;
 
-        if (state.getSize() + (size_t) numRead > (size_t) std::numeric_limits<int>::max())
-            return false;
+        numBytes += (size_t) std::min<uint64_t> ((uint64_t) numRead, wanted);
 
-        state.append (chunk, (size_t) numRead);
+        if (usableSize == headerSize && numBytes == headerSize)
+            usableSize += std::min<size_t> (juce::ByteOrder::littleEndianInt (static_cast<const char*> (state.getData()) + 4),
+                                            UntrustedXmlLimits::maximumTextBytes + 1);
     }
 
     // setStateInformation cannot say whether it restored anything; the host must know.
@@ -442,7 +454,7 @@ bool ClapPluginInstance::loadState (const clap_istream& stream)
     callWithMessageThreadAccess ([&]
     {
         const ScopedHostChanges hostChanges;
-        restored = torvanelProcessor->restoreState (state.getData(), (int) state.getSize());
+        restored = torvanelProcessor->restoreState (state.getData(), (int) numBytes);
     });
 
     if (! restored)

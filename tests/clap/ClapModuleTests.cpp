@@ -3,7 +3,9 @@
 
 #include "ClapTestHost.h"
 
+#include "fuzz/HangWatchdog.h"
 #include "support/HangingXmlTexts.h"
+#include "support/LargeStateDocuments.h"
 
 #include <clap/ext/audio-ports.h>
 #include <clap/ext/latency.h>
@@ -67,6 +69,29 @@ std::unique_ptr<TestHost> createOrFail (bool offersMainLoop = true)
 
     return host;
 }
+
+/** A host's stream that never ends: the bytes given, then 'x' for ever. */
+struct EndlessStream
+{
+    explicit EndlessStream (std::vector<uint8_t> startBytes) : start (std::move (startBytes))
+    {
+        stream.ctx = this;
+        stream.read = [] (const clap_istream* s, void* buffer, uint64_t size) -> int64_t
+        {
+            auto& self = *static_cast<EndlessStream*> (s->ctx);
+            const auto n = std::min<uint64_t> (size, 1u << 16);
+
+            for (uint64_t i = 0; i < n; ++i, ++self.position)
+                static_cast<uint8_t*> (buffer)[i] = self.position < self.start.size() ? self.start[(size_t) self.position] : 'x';
+
+            return (int64_t) n;
+        };
+    }
+
+    std::vector<uint8_t> start;
+    uint64_t position = 0;
+    clap_istream stream {};
+};
 
 std::vector<uint8_t> saveState (TestHost& host, size_t maxChunk = 1u << 20)
 {
@@ -523,6 +548,54 @@ TEST (ClapState, LoadSaysWhetherTheBlobWasRestoredAndChangesNothingWhenNot)
     InStream otherRootIn (wrapTextInStateBlob (R"(<Elsewhere><PARAM id="mix" value="0.7"/></Elsewhere>)"));
     EXPECT_TRUE (state->load (host->plugin, &otherRootIn.stream)) << "any root tag";
     EXPECT_NEAR (valueOf (*host, "mix"), 0.7, 1.0e-6);
+}
+
+// Read or refused in time that grows with their length, reading no more of the stream
+// than the blob can use; a hang aborts the test.
+TEST (ClapState, LargeBlobsAreRestoredOrRefusedPromptly)
+{
+    auto host = createOrFail();
+    ASSERT_NE (host, nullptr);
+    auto* state = host->get<clap_plugin_state> (CLAP_EXT_STATE);
+    const auto initial = saveState (*host);
+    constexpr auto mostUsable = 8 + UntrustedXmlLimits::maximumTextBytes + 1;
+    HangWatchdog watchdog;
+
+    const auto check = [&] (const std::string& what, const std::vector<uint8_t>& bytes, clap_istream& stream, bool isAccepted)
+    {
+        InStream reset (initial);
+        ASSERT_TRUE (state->load (host->plugin, &reset.stream));
+
+        watchdog.begin (bytes.data(), bytes.size(), "loading " + what);
+        EXPECT_EQ (state->load (host->plugin, &stream), isAccepted) << what;
+        watchdog.end();
+
+        if (isAccepted)
+            EXPECT_NEAR (valueOf (*host, "mix"), largestate::acceptedMix, 1.0e-6) << what;
+        else
+            EXPECT_EQ (saveState (*host), initial) << what << ": nothing changes";
+    };
+
+    for (const auto& blob : largestate::makeBlobs())
+    {
+        const auto lengthField = (size_t) blob.bytes[4] | (size_t) blob.bytes[5] << 8 | (size_t) blob.bytes[6] << 16 | (size_t) blob.bytes[7] << 24;
+        InStream in (blob.bytes, 4096);
+        check (blob.what, blob.bytes, in.stream, blob.isAccepted);
+        EXPECT_LE (in.position, std::min (mostUsable, 8 + lengthField)) << blob.what << ": read beyond what the blob can use";
+    }
+
+    // A stream may never end; its length field may claim anything.
+    const std::vector<uint8_t> header { 'V', 'C', '2', '!', 0xff, 0xff, 0xff, 0x7f };
+    const auto text = largestate::torvanelWith ({});
+    auto withText = header;
+    withText.insert (withText.end(), text.begin(), text.end());
+    withText.push_back (0);
+
+    EndlessStream endlessText (withText), endlessGarbage (header);
+    check ("a text ended by a zero byte, then no end", withText, endlessText.stream, true);
+    check ("no end and no zero byte", header, endlessGarbage.stream, false);
+    EXPECT_LE (endlessText.position, mostUsable);
+    EXPECT_LE (endlessGarbage.position, mostUsable);
 }
 
 //==============================================================================

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EscapedLiteral.h"
+
 #include "audio_engine/TorvanelAudioProcessor.h"
 
 #include <memory>
@@ -50,6 +52,3 @@ private:
     juce::MemoryBlock lastBlob, blob;
     juce::AudioBuffer<float> audio;
 };
-
-/** The bytes as C++ string literal text, for a failure message that is also a reproducer. */
-std::string toEscapedLiteral (const void* data, size_t size, size_t maxBytes = 4096);

@@ -3,7 +3,9 @@
 
 #include "HostedPlugin.h"
 
+#include "fuzz/HangWatchdog.h"
 #include "support/HangingXmlTexts.h"
+#include "support/LargeStateDocuments.h"
 
 #include <gtest/gtest.h>
 
@@ -166,4 +168,44 @@ TEST (HostedState, RefusesTextsThatWouldHangTheFrameworksParser)
     juce::MemoryBlock after;
     instance->getStateInformation (after);
     EXPECT_EQ (ComponentState::from (after).component, state.component) << "the plug-in's state is unchanged";
+}
+
+// Read or refused in time that grows with their length; a hang aborts the test.
+TEST (HostedState, LargeBlobsAreRestoredOrRefusedPromptly)
+{
+    auto instance = loadOrReport();
+    ASSERT_NE (instance, nullptr);
+
+    juce::MemoryBlock hostState;
+    instance->getStateInformation (hostState);
+    instance->setStateInformation (hostState.getData(), (int) hostState.getSize());
+    const auto state = ComponentState::from (hostState);
+    const auto values = valuesByName (*instance);
+    HangWatchdog watchdog;
+
+    // Under Wine the host's own reading of the 85 MB state that carries 64 MB (XML, base64)
+    // takes most of the watchdog's time; there the other blobs beyond the length limit stand in.
+    const auto isWindows = (juce::SystemStats::getOperatingSystemType() & juce::SystemStats::Windows) != 0;
+
+    for (const auto& blob : largestate::makeBlobs (! isWindows))
+    {
+        instance->setStateInformation (hostState.getData(), (int) hostState.getSize());
+        const auto edited = state.withPluginBlob (juce::MemoryBlock (blob.bytes.data(), blob.bytes.size()));
+
+        watchdog.begin (blob.bytes.data(), blob.bytes.size(), "restoring " + blob.what);
+        instance->setStateInformation (edited.getData(), (int) edited.getSize());
+        watchdog.end();
+
+        if (blob.isAccepted)
+        {
+            EXPECT_NEAR (valuesByName (*instance)["Mix"], largestate::acceptedMix, 1.0e-6f) << blob.what;
+        }
+        else
+        {
+            EXPECT_EQ (valuesByName (*instance), values) << blob.what;
+            juce::MemoryBlock after;
+            instance->getStateInformation (after);
+            EXPECT_EQ (ComponentState::from (after).component, state.component) << blob.what << ": the plug-in's state is unchanged";
+        }
+    }
 }
