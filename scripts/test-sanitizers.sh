@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sanitizer phase of the test run: the suites that handle untrusted input or run on the audio
-# thread, built and run under AddressSanitizer with UndefinedBehaviorSanitizer (build-asan/),
+# thread, built and run under AddressSanitizer with UndefinedBehaviorSanitizer (build-asan/;
+# the VST3 host tests load the instrumented VST3 module there),
 # and the threaded suites under ThreadSanitizer (build-tsan/). Any report fails the run.
 # Usage: scripts/test-sanitizers.sh [extra ctest arguments]
 set -euo pipefail
@@ -38,7 +39,7 @@ run_configuration() {
 export UBSAN_OPTIONS="print_stacktrace=1"
 run_configuration "$root/build-asan" "address,undefined" \
     TorvanelEngineTests TorvanelProcessorTests TorvanelRealtimeTests TorvanelPresetTests \
-    TorvanelFuzzTests TorvanelClapHostTests -- "$@"
+    TorvanelFuzzTests TorvanelClapHostTests TorvanelHostTests -- "$@"
 
 export TSAN_OPTIONS="halt_on_error=1"
 run_configuration "$root/build-tsan" "thread" \

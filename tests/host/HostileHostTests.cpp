@@ -276,7 +276,9 @@ TEST_F (HostedRawHost, IgnoresNanAndClampsInfinitiesFromTheHost)
                 {
                     // The wrapper never echoes a host's own change back to it.
                     if (! throughProcessing)
+                    {
                         EXPECT_EQ (valueAfterBadBlock, bad > 0.0 ? 1.0 : 0.0);
+                    }
 
                     EXPECT_TRUE (std::all_of (output.begin(), output.end(), [] (float sample) { return std::isfinite (sample); }));
                     EXPECT_NEAR (levelDb (output, lastHalfSecond), levelDb (reference, lastHalfSecond), 0.1);

@@ -110,7 +110,9 @@ tresult PLUGIN_API BlobStream::read (void* buffer, int32 numBytes, int32* numByt
 {
     const auto available = (int64) content.getSize() - cursor;
     const auto count = (int32) std::clamp ((int64) numBytes, (int64) 0, std::max (available, (int64) 0));
-    std::memcpy (buffer, static_cast<const char*> (content.getData()) + cursor, (size_t) count);
+    if (count > 0)
+        std::memcpy (buffer, static_cast<const char*> (content.getData()) + cursor, (size_t) count);
+
     cursor += count;
 
     if (numBytesRead != nullptr)
