@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -39,8 +40,8 @@ std::string describe (double value)
     reading past the terminator leaves the allocation. */
 std::vector<TChar> terminated (const std::u16string& text)
 {
-    std::vector<TChar> units (text.begin(), text.end());
-    units.push_back (0);
+    std::vector<TChar> units (text.size() + 1, 0);
+    std::copy (text.begin(), text.end(), units.begin());
     return units;
 }
 
