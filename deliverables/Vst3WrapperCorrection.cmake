@@ -11,7 +11,7 @@
 # --- juce_audio_processors/format_types/juce_VST3Common.h ------------------------------------
 
 # The wrapper copied each input bus's channel mapping, vector and all, on every block: an
-# allocation on the audio thread. A reference does.
+# allocation on the audio thread. A reference is enough.
 set(channelMapping_original [[
             const auto mapping = map[busIndex];]])
 set(channelMapping_corrected [[
@@ -45,8 +45,9 @@ set(relativeIncludes_corrected [[
 #include "audio_engine/UntrustedText.h"
 #include "deliverables/vst3/Vst3SavedState.h"]])
 
-# The wrapper's own Bypass switch read host text with the framework's whole-number reader,
-# which negates -2147483648 and overflows; it reads text as our own switches do.
+# The wrapper's own Bypass switch read host text with the framework's whole-number reading,
+# which is undefined for numbers beyond 32 bits (and overflows negating -2147483648 where it
+# does not go through atoi); it reads text as our own switches do.
 set(bypassTextRule_original [[
             ownedBypassParameter.reset (new AudioParameterBool ("byps", "Bypass", false));]])
 set(bypassTextRule_corrected [[
@@ -80,9 +81,9 @@ set(nanFromController_corrected [[
 
             v = jlimit (0.0, 1.0, v);]])
 
-# A host's text for a value became a string unchecked (an unpaired surrogate runs the
-# framework's UTF-16 reading past the terminator) and "nan" was answered as a valid NaN.
-# Such text is now refused, and the host is told the text means nothing.
+# A host's text for a value became a string unchecked, unpaired surrogates and all, and text
+# reading as NaN ("nan", "-nan") was answered as a valid value, NaN. Text that is not UTF-16
+# and text that is not a number are refused: the host is told the text means nothing.
 set(textToValue_original [[
             if (! LegacyAudioParameter::isLegacy (&param))
             {
