@@ -62,15 +62,23 @@ std::optional<juce::String> readUntrustedUtf16 (const char16_t* text)
     if (text == nullptr)
         return juce::String();
 
+    return readUntrustedUtf16 (text, std::numeric_limits<std::size_t>::max());
+}
+
+std::optional<juce::String> readUntrustedUtf16 (const char16_t* units, std::size_t capacity)
+{
     std::size_t length = 0;
 
-    for (; text[length] != 0; ++length)
+    for (; length < capacity && units[length] != 0; ++length)
     {
-        const auto unit = text[length];
+        const auto unit = units[length];
 
         if (unit >= 0xd800 && unit <= 0xdbff)
         {
-            const auto next = text[length + 1];
+            if (length + 1 == capacity)
+                return std::nullopt;
+
+            const auto next = units[length + 1];
 
             if (next < 0xdc00 || next > 0xdfff)
                 return std::nullopt;
@@ -84,6 +92,6 @@ std::optional<juce::String> readUntrustedUtf16 (const char16_t* text)
     }
 
     using Unit = juce::CharPointer_UTF16::CharType;
-    const auto* units = reinterpret_cast<const Unit*> (text);
-    return juce::String (juce::CharPointer_UTF16 (units), juce::CharPointer_UTF16 (units + length));
+    const auto* start = reinterpret_cast<const Unit*> (units);
+    return juce::String (juce::CharPointer_UTF16 (start), juce::CharPointer_UTF16 (start + length));
 }

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -21,3 +22,7 @@ std::optional<juce::String> readUntrustedUtf8 (const char* text);
 
 /** The zero-terminated UTF-16 text, or nothing when it holds an unpaired surrogate. */
 std::optional<juce::String> readUntrustedUtf16 (const char16_t* text);
+
+/** The UTF-16 text in a buffer of capacity units that the outside filled in: up to its first
+    zero, or the whole buffer when there is none; nothing when it holds an unpaired surrogate. */
+std::optional<juce::String> readUntrustedUtf16 (const char16_t* units, std::size_t capacity);

@@ -1,32 +1,394 @@
-# JUCE 7.0.5's VST3 wrapper copies each input bus's channel mapping, vector and all, on every
-# block, so the module allocates on the audio thread. The build corrects its own copy of the
-# one framework header that holds that line and puts it ahead of the original on the VST3
-# target's include path; the installed framework stays as it is. Configuring fails when the
-# line is not found, so a different framework version is looked at again.
+# JUCE 7.0.5's VST3 wrapper trusts its host more than a plug-in may: host text, parameter
+# values and state blobs reach the framework unchecked. The build corrects its own copies of
+# the two framework files concerned (juce_VST3Common.h and juce_VST3_Wrapper.cpp) in the build
+# folder and compiles the VST3 module from them; the installed framework stays as it is.
+# Each correction below is a pair of texts, the framework's and ours. Configuring fails when
+# a framework text is not found exactly once, so a different framework version is looked at
+# again rather than built half corrected. Where a correction needs a rule of ours, the
+# corrected wrapper calls the product's own code (audio_engine/UntrustedText.h,
+# audio_engine/ParameterText.h, vst3/Vst3SavedState.h) instead of holding the logic itself.
+
+# --- juce_audio_processors/format_types/juce_VST3Common.h ------------------------------------
+
+# The wrapper copied each input bus's channel mapping, vector and all, on every block: an
+# allocation on the audio thread. A reference is enough.
+set(channelMapping_original [[
+            const auto mapping = map[busIndex];]])
+set(channelMapping_corrected [[
+            const auto& mapping = map[busIndex];]])
+
+# --- juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp -------------------------------------
+
+# The corrected copy lives in the build folder, where the wrapper's relative includes of its
+# module's utility headers lead nowhere; they go through the module path instead. The
+# product's own rules follow the framework's headers.
+set(relativeIncludes_original [[
+#include "../utility/juce_CheckSettingMacros.h"
+#include "../utility/juce_IncludeSystemHeaders.h"
+#include "../utility/juce_IncludeModuleHeaders.h"
+#include "../utility/juce_WindowsHooks.h"
+#include "../utility/juce_LinuxMessageThread.h"
+#include <juce_audio_processors/format_types/juce_LegacyAudioParameter.cpp>
+#include <juce_audio_processors/utilities/juce_FlagCache.h>
+#include <juce_audio_processors/format_types/juce_VST3Common.h>]])
+set(relativeIncludes_corrected [[
+#include <juce_audio_plugin_client/utility/juce_CheckSettingMacros.h>
+#include <juce_audio_plugin_client/utility/juce_IncludeSystemHeaders.h>
+#include <juce_audio_plugin_client/utility/juce_IncludeModuleHeaders.h>
+#include <juce_audio_plugin_client/utility/juce_WindowsHooks.h>
+#include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>
+#include <juce_audio_processors/format_types/juce_LegacyAudioParameter.cpp>
+#include <juce_audio_processors/utilities/juce_FlagCache.h>
+#include <juce_audio_processors/format_types/juce_VST3Common.h>
+
+#include "audio_engine/ParameterText.h"
+#include "audio_engine/UntrustedText.h"
+#include "deliverables/vst3/Vst3SavedState.h"]])
+
+# The wrapper's own Bypass switch read host text with the framework's whole-number reading,
+# which is undefined for numbers beyond 32 bits (and overflows negating -2147483648 where it
+# does not go through atoi); it reads text as our own switches do.
+set(bypassTextRule_original [[
+            ownedBypassParameter.reset (new AudioParameterBool ("byps", "Bypass", false));]])
+set(bypassTextRule_corrected [[
+            ownedBypassParameter.reset (new AudioParameterBool ("byps", "Bypass", false,
+                                                                withSafeTextReading (AudioParameterBoolAttributes())));]])
+
+# A host's NaN for a parameter, in a block's parameter changes or through setParamNormalized,
+# was stored as it came (the clamp lets NaN through) and silenced the output, for good when
+# it hit Movement. A NaN means nothing: the parameter keeps its value, and the host reads
+# that back. Infinities are still clamped to the range.
+set(nanFromProcessing_original [[
+static void setValueAndNotifyIfChanged (AudioProcessorParameter& param, float newValue)
+{
+    if (param.getValue() == newValue)
+        return;]])
+set(nanFromProcessing_corrected [[
+static void setValueAndNotifyIfChanged (AudioProcessorParameter& param, float newValue)
+{
+    if (std::isnan (newValue) || param.getValue() == newValue)
+        return;]])
+
+set(nanFromController_original [[
+        bool setNormalized (Vst::ParamValue v) override
+        {
+            v = jlimit (0.0, 1.0, v);]])
+set(nanFromController_corrected [[
+        bool setNormalized (Vst::ParamValue v) override
+        {
+            if (std::isnan (v))
+                return false;
+
+            v = jlimit (0.0, 1.0, v);]])
+
+# A host's text for a value became a string unchecked, unpaired surrogates and all, and text
+# reading as NaN ("nan", "-nan") was answered as a valid value, NaN. Text that is not UTF-16
+# and text that is not a number are refused: the host is told the text means nothing.
+set(textToValue_original [[
+            if (! LegacyAudioParameter::isLegacy (&param))
+            {
+                outValueNormalized = param.getValueForText (getStringFromVstTChars (text));
+                return true;
+            }
+
+            return false;]])
+set(textToValue_corrected [[
+            if (LegacyAudioParameter::isLegacy (&param))
+                return false;
+
+            if (const auto string = readUntrustedUtf16 (reinterpret_cast<const char16_t*> (text)))
+            {
+                if (const auto value = normalisedValueForText (param, *string))
+                {
+                    outValueNormalized = *value;
+                    return true;
+                }
+            }
+
+            return false;]])
+
+# The same for a program name (only a processor with several programs has this parameter).
+set(textToProgram_original [[
+            auto paramValueString = getStringFromVstTChars (text);
+            auto n = owner.getNumPrograms();
+
+            for (int i = 0; i < n; ++i)
+            {
+                if (paramValueString == owner.getProgramName (i))]])
+set(textToProgram_corrected [[
+            const auto paramValueString = readUntrustedUtf16 (reinterpret_cast<const char16_t*> (text));
+
+            if (! paramValueString.has_value())
+                return false;
+
+            auto n = owner.getNumPrograms();
+
+            for (int i = 0; i < n; ++i)
+            {
+                if (*paramValueString == owner.getProgramName (i))]])
+
+# Names a host writes into a 128-unit buffer (the track's name, its own name, its context
+# menu's items) were read up to a terminator the host may never have written, and through
+# unpaired surrogates. They are read within the buffer; a name that is not text is empty.
+set(trackName_original [[
+                    Vst::String128 channelName;
+                    if (list->getString (Vst::ChannelContext::kChannelNameKey, channelName, sizeof (channelName)) == kResultTrue)
+                        trackProperties.name = toString (channelName);]])
+set(trackName_corrected [[
+                    Vst::String128 channelName {};
+                    if (list->getString (Vst::ChannelContext::kChannelNameKey, channelName, sizeof (channelName)) == kResultTrue)
+                        trackProperties.name = readUntrustedUtf16 (reinterpret_cast<const char16_t*> (channelName), std::size (channelName)).value_or (String());]])
+
+set(hostName_original [[
+        Vst::String128 name;
+
+        if (host->getName (name) != kResultOk)
+            return false;
+
+        const auto hostName = toString (name);]])
+set(hostName_corrected [[
+        Vst::String128 name {};
+
+        if (host->getName (name) != kResultOk)
+            return false;
+
+        const auto hostName = readUntrustedUtf16 (reinterpret_cast<const char16_t*> (name), std::size (name)).value_or (String());]])
+
+set(menuGroupName_original [[
+                    menuStack.push_back ({ PopupMenu{},
+                                           toString (item.name),]])
+set(menuGroupName_corrected [[
+                    menuStack.push_back ({ PopupMenu{},
+                                           readUntrustedUtf16 (reinterpret_cast<const char16_t*> (item.name), std::size (item.name)).value_or (String()),]])
+
+set(menuItemName_original [[
+                    menuStack.back().menu.addItem (toString (item.name),]])
+set(menuItemName_corrected [[
+                    menuStack.back().menu.addItem (readUntrustedUtf16 (reinterpret_cast<const char16_t*> (item.name), std::size (item.name)).value_or (String()),]])
+
+# Restoring state. The wrapper took the size of its private trailer from the blob itself and
+# subtracted it unchecked, so a forged trailer handed the processor a size beyond the data
+# and the framework's tree reader bytes outside it; it found the trailer's mark by reading
+# the blob's last bytes as UTF-8, which steps past the end on a cut-off sequence; it applied
+# its bypass before the processor had looked at the blob; and it answered setState with
+# success whatever the processor made of the blob. Now Vst3SavedState checks the trailer
+# against the blob's size and takes only the private data the wrapper writes (anything else
+# refuses the blob), the bypass is applied only once the processor has restored its part,
+# and setState answers kResultFalse for a blob the processor refused, which changes nothing.
+set(privateBypass_original [[
+    void setJucePrivateStateInformation (const void* data, int sizeInBytes)
+    {
+        if (pluginInstance->getBypassParameter() == nullptr)
+        {
+            if (comPluginInstance->getBypassParameter() != nullptr)
+            {
+                auto privateData = ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));
+                setBypassed (static_cast<bool> (privateData.getProperty ("Bypass", var (false))));
+            }
+        }
+    }]])
+set(privateBypass_corrected [[
+    void setJucePrivateBypass (bool shouldBeBypassed)
+    {
+        if (pluginInstance->getBypassParameter() == nullptr)
+        {
+            if (comPluginInstance->getBypassParameter() != nullptr)
+                setBypassed (shouldBeBypassed);
+        }
+    }]])
+
+set(stateTrailer_original [[
+    void setStateInformation (const void* data, int sizeAsInt)
+    {
+        bool unusedState = false;
+        auto& flagToSet = juceVST3EditController != nullptr ? juceVST3EditController->inSetState : unusedState;
+        const ScopedValueSetter<bool> scope (flagToSet, true);
+
+        auto size = (uint64) sizeAsInt;
+
+        // Check if this data was written with a newer JUCE version
+        // and if it has the JUCE private data magic code at the end
+        auto jucePrivDataIdentifierSize = std::strlen (kJucePrivateDataIdentifier);
+
+        if ((size_t) size >= jucePrivDataIdentifierSize + sizeof (int64))
+        {
+            auto buffer = static_cast<const char*> (data);
+
+            String magic (CharPointer_UTF8 (buffer + size - jucePrivDataIdentifierSize),
+                          CharPointer_UTF8 (buffer + size));
+
+            if (magic == kJucePrivateDataIdentifier)
+            {
+                // found a JUCE private data section
+                uint64 privateDataSize;
+
+                std::memcpy (&privateDataSize,
+                             buffer + ((size_t) size - jucePrivDataIdentifierSize - sizeof (uint64)),
+                             sizeof (uint64));
+
+                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
+                size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);
+
+                if (privateDataSize > 0)
+                    setJucePrivateStateInformation (buffer + size, static_cast<int> (privateDataSize));
+
+                size -= sizeof (uint64);
+            }
+        }
+
+        if (size > 0)
+            pluginInstance->setStateInformation (data, static_cast<int> (size));
+    }]])
+set(stateTrailer_corrected [[
+    bool setStateInformation (const void* data, int sizeAsInt)
+    {
+        bool unusedState = false;
+        auto& flagToSet = juceVST3EditController != nullptr ? juceVST3EditController->inSetState : unusedState;
+        const ScopedValueSetter<bool> scope (flagToSet, true);
+
+        const auto savedState = Vst3SavedState::read (data, (size_t) jmax (0, sizeAsInt));
+
+        if (! savedState.has_value() || ! savedState->restoreProcessor (*pluginInstance))
+            return false;
+
+        if (const auto bypass = savedState->getBypass())
+            setJucePrivateBypass (*bypass);
+
+        return true;
+    }]])
+
+set(stateResultFromData_original [[
+    void loadStateData (const void* data, int size)
+    {
+       #if JUCE_VST3_CAN_REPLACE_VST2
+        if (loadVST2CompatibleState ((const char*) data, size))
+            return;
+       #endif
+        setStateInformation (data, size);
+    }
+
+    bool readFromMemoryStream (IBStream* state)
+    {]])
+set(stateResultFromData_corrected [[
+    bool loadStateData (const void* data, int size)
+    {
+       #if JUCE_VST3_CAN_REPLACE_VST2
+        if (loadVST2CompatibleState ((const char*) data, size))
+            return true;
+       #endif
+        return setStateInformation (data, size);
+    }
+
+    bool readFromMemoryStream (IBStream* state, bool& restored)
+    {]])
+
+set(stateResultFromMemoryStream_original [[
+            loadStateData (block.getData(), (int) block.getSize());
+            return true;
+        }
+
+        return false;
+    }
+
+    bool readFromUnknownStream (IBStream* state)
+    {]])
+set(stateResultFromMemoryStream_corrected [[
+            restored = loadStateData (block.getData(), (int) block.getSize());
+            return true;
+        }
+
+        return false;
+    }
+
+    bool readFromUnknownStream (IBStream* state, bool& restored)
+    {]])
+
+set(stateResultFromUnknownStream_original [[
+        loadStateData (allData.getData(), (int) dataSize);
+        return true;]])
+set(stateResultFromUnknownStream_corrected [[
+        restored = loadStateData (allData.getData(), (int) dataSize);
+        return true;]])
+
+set(stateResult_original [[
+            if (! getHostType().isFruityLoops() && readFromMemoryStream (state))
+                return kResultTrue;
+
+            if (readFromUnknownStream (state))
+                return kResultTrue;]])
+set(stateResult_corrected [[
+            auto restored = false;
+
+            if (! getHostType().isFruityLoops() && readFromMemoryStream (state, restored))
+                return restored ? kResultTrue : kResultFalse;
+
+            if (readFromUnknownStream (state, restored))
+                return restored ? kResultTrue : kResultFalse;]])
+
+# ----------------------------------------------------------------------------------------------
+
+# Writes the corrected copy of a framework file: each name after the two paths stands for a
+# pair of variables, <name>_original and <name>_corrected. The framework's files have Windows
+# line ends; the copy has Unix ones.
+function(_torvanel_write_corrected_copy original corrected)
+    file(READ "${original}" text)
+    string(REPLACE "\r\n" "\n" text "${text}")
+
+    foreach(correction IN LISTS ARGN)
+        set(from "${${correction}_original}")
+        set(to "${${correction}_corrected}")
+        string(FIND "${text}" "${from}" first)
+        string(FIND "${text}" "${from}" last REVERSE)
+
+        if(first EQUAL -1 OR NOT first EQUAL last)
+            message(FATAL_ERROR "${original} does not hold the text the VST3 build corrects "
+                                "(correction '${correction}') exactly once:\n${from}\n"
+                                "Check whether this framework version still needs the correction.")
+        endif()
+
+        string(REPLACE "${from}" "${to}" text "${text}")
+    endforeach()
+
+    # Written through configure_file so an unchanged result keeps its time stamp.
+    file(WRITE "${corrected}.new" "${text}")
+    configure_file("${corrected}.new" "${corrected}" COPYONLY)
+    file(REMOVE "${corrected}.new")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original}")
+endfunction()
 
 function(torvanel_correct_vst3_wrapper target)
     get_target_property(modulesPath juce::juce_audio_processors INTERFACE_JUCE_MODULE_PATH)
-    set(header "juce_audio_processors/format_types/juce_VST3Common.h")
-    set(original "${modulesPath}/${header}")
     set(correctedRoot "${CMAKE_CURRENT_BINARY_DIR}/corrected-juce")
 
-    file(READ "${original}" text)
-    set(copyingLine "            const auto mapping = map[busIndex];")
-    set(referringLine "            const auto& mapping = map[busIndex];")
-    string(FIND "${text}" "${copyingLine}" position)
+    # The corrected header comes first on the module's include path.
+    set(commonHeader "juce_audio_processors/format_types/juce_VST3Common.h")
+    _torvanel_write_corrected_copy("${modulesPath}/${commonHeader}" "${correctedRoot}/${commonHeader}"
+        channelMapping)
+    target_include_directories(${target} BEFORE PRIVATE "${correctedRoot}")
+
+    set(wrapper "juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp")
+    _torvanel_write_corrected_copy("${modulesPath}/${wrapper}" "${correctedRoot}/${wrapper}"
+        relativeIncludes bypassTextRule nanFromProcessing nanFromController textToValue textToProgram
+        trackName hostName menuGroupName menuItemName
+        privateBypass stateTrailer stateResultFromData stateResultFromMemoryStream
+        stateResultFromUnknownStream stateResult)
+
+    # The framework's VST3 wrapper target hands its module a source that only includes the
+    # wrapper; the module compiles the corrected wrapper in its place.
+    get_target_property(wrapperTarget juce::juce_audio_plugin_client_VST3 ALIASED_TARGET)
+    get_target_property(wrapperSources ${wrapperTarget} INTERFACE_SOURCES)
+    set(includingSource "${modulesPath}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp")
+    list(FIND wrapperSources "${includingSource}" position)
 
     if(position EQUAL -1)
-        message(FATAL_ERROR "${original} no longer holds the line the VST3 build corrects:\n"
-                            "${copyingLine}\nCheck whether the wrapper still allocates per block.")
+        message(FATAL_ERROR "${wrapperTarget} no longer compiles ${includingSource}; "
+                            "check how the VST3 wrapper reaches the module.")
     endif()
 
-    string(REPLACE "${copyingLine}" "${referringLine}" text "${text}")
+    list(REMOVE_AT wrapperSources ${position})
+    list(INSERT wrapperSources ${position} "${correctedRoot}/${wrapper}")
+    set_property(TARGET ${wrapperTarget} PROPERTY INTERFACE_SOURCES "${wrapperSources}")
 
-    # Written through configure_file so an unchanged result keeps its time stamp.
-    file(WRITE "${correctedRoot}/${header}.new" "${text}")
-    configure_file("${correctedRoot}/${header}.new" "${correctedRoot}/${header}" COPYONLY)
-    file(REMOVE "${correctedRoot}/${header}.new")
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original}")
-
-    target_include_directories(${target} BEFORE PRIVATE "${correctedRoot}")
+    # What the corrected wrapper calls besides the shared code.
+    target_sources(${target} PRIVATE "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/vst3/Vst3SavedState.cpp")
 endfunction()

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sanitizer phase of the test run: the suites that handle untrusted input (typed text among it)
 # or run on the audio thread, built and run under AddressSanitizer with
-# UndefinedBehaviorSanitizer (build-asan/), and the threaded suites under ThreadSanitizer
-# (build-tsan/). Any report fails the run.
+# UndefinedBehaviorSanitizer (build-asan/; the VST3 host tests load the instrumented VST3 module
+# there), and the threaded suites under ThreadSanitizer (build-tsan/). Any report fails the run.
 # Usage: scripts/test-sanitizers.sh [extra ctest arguments]
 set -euo pipefail
 

@@ -1,6 +1,8 @@
-// The reader of untrusted XML and numbers that saved state and preset files go through.
+// The readers of untrusted XML, numbers and text that saved state, preset files and host
+// calls go through.
 
 #include "audio_engine/NumberText.h"
+#include "audio_engine/UntrustedText.h"
 #include "audio_engine/UntrustedXml.h"
 #include "support/HangingXmlTexts.h"
 
@@ -8,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -190,5 +193,49 @@ TEST (NumberText, KeepsTheFrameworksOwnTextAsItIs)
     {
         const auto written = juce::var ((double) (random.nextFloat() * 30.0f - 18.0f)).toString();
         EXPECT_EQ (makeCanonicalNumberText (written), written);
+    }
+}
+
+// A fixed buffer filled by the outside (a host's name, a track's name) may have no terminator.
+TEST (UntrustedText, ReadsUtf16OnlyWithinItsBuffer)
+{
+    struct Case
+    {
+        const char* what;
+        std::u16string units; // the whole buffer
+        std::optional<std::u16string> text;
+    };
+
+    const auto withZero = [] (std::u16string text, std::u16string after)
+    {
+        text.push_back (0);
+        return text + after;
+    };
+
+    const Case cases[] {
+        { "ends at its zero", withZero (u"Bass", u"xyz"), u"Bass" },
+        { "fills the buffer", u"Bass", u"Bass" },
+        { "empty", withZero (u"", u"xyz"), u"" },
+        { "surrogate pair", withZero (u"B\xd83c\xdfb5", u""), u"B\xd83c\xdfb5" },
+        { "surrogate pair at the buffer's end", u"B\xd83c\xdfb5", u"B\xd83c\xdfb5" },
+        { "high surrogate at the buffer's end", u"Bass\xd83c", std::nullopt },
+        { "high surrogate before the zero", withZero (u"Bass\xd83c", u"xyz"), std::nullopt },
+        { "high surrogate before another", u"\xd83c\xd83c\xdfb5", std::nullopt },
+        { "low surrogate alone", u"\xdfb5" u"Bass", std::nullopt },
+        { "unpaired surrogate after the zero", withZero (u"Bass", u"\xd83c"), u"Bass" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        // Exactly as long as the buffer, so reading past it leaves the allocation.
+        const std::vector<char16_t> buffer (c.units.begin(), c.units.end());
+        const auto text = readUntrustedUtf16 (buffer.data(), buffer.size());
+        ASSERT_EQ (text.has_value(), c.text.has_value());
+
+        if (text.has_value())
+        {
+            EXPECT_EQ (*text, juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (c.text->c_str()))));
+        }
     }
 }

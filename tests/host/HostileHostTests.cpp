@@ -1,0 +1,421 @@
+// The built VST3 module driven through its VST3 interfaces by a host that sends what no
+// well-behaved host would: text that is not a value or not even text, non-finite values and
+// forged state. The sanitizer phase runs these against the instrumented module.
+
+#include "RawVst3Host.h"
+#include "ReferenceSignal.h"
+
+#include "support/HangingXmlTexts.h"
+#include "support/SameBits.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace rawhost;
+using Steinberg::kResultFalse;
+using Steinberg::kResultOk;
+using Steinberg::kResultTrue;
+
+constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
+constexpr auto infinity = std::numeric_limits<double>::infinity();
+
+bool isNormalisedValue (double value)
+{
+    return std::isfinite (value) && value >= 0.0 && value <= 1.0;
+}
+
+std::string describe (double value)
+{
+    return std::isnan (value) ? "NaN" : juce::String (value).toStdString();
+}
+
+/** Zero-terminated units for the host's text, exactly as long as they need to be, so
+    reading past the terminator leaves the allocation. */
+std::vector<TChar> terminated (const std::u16string& text)
+{
+    std::vector<TChar> units (text.size() + 1, 0);
+    std::copy (text.begin(), text.end(), units.begin());
+    return units;
+}
+
+/** Root-mean-square level in decibels of interleaved stereo from a frame on. */
+double levelDb (const hostrender::Samples& samples, size_t fromFrame)
+{
+    double sum = 0.0;
+
+    for (auto i = fromFrame * 2; i < samples.size(); ++i)
+        sum += (double) samples[i] * (double) samples[i];
+
+    return 10.0 * std::log10 (sum / (double) (samples.size() - fromFrame * 2) + 1.0e-30);
+}
+
+// The module's parts of a state: the processor's blob (magic, length, text and a zero byte)
+// and the wrapper's trailer after it.
+size_t processorBlobSize (const juce::MemoryBlock& state)
+{
+    return juce::ByteOrder::littleEndianInt (static_cast<const char*> (state.getData()) + 4) + 9;
+}
+
+juce::MemoryBlock trailerOf (const juce::MemoryBlock& state)
+{
+    const auto blobSize = processorBlobSize (state);
+    return { static_cast<const char*> (state.getData()) + blobSize, state.getSize() - blobSize };
+}
+
+juce::MemoryBlock withProcessorBlob (const void* blob, size_t size, const juce::MemoryBlock& state)
+{
+    juce::MemoryBlock result (blob, size);
+    result.append (trailerOf (state).getData(), trailerOf (state).getSize());
+    return result;
+}
+
+juce::MemoryBlock withPresetName (const juce::MemoryBlock& state, const juce::String& presetName)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) processorBlobSize (state));
+
+    if (xml == nullptr)
+        return {};
+
+    xml->setAttribute ("currentPreset", presetName);
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (*xml, blob);
+    return withProcessorBlob (blob.getData(), blob.getSize(), state);
+}
+
+/** The state with the trailer's size field (the 8 bytes before the 15-byte mark) replaced. */
+juce::MemoryBlock withTrailerSize (juce::MemoryBlock state, juce::uint64 size)
+{
+    auto* field = static_cast<char*> (state.getData()) + state.getSize() - 15 - 8;
+
+    for (int i = 0; i < 8; ++i)
+        field[i] = (char) (size >> (8 * i));
+
+    return state;
+}
+
+juce::uint64 trailerSizeOf (const juce::MemoryBlock& state)
+{
+    return juce::ByteOrder::littleEndianInt64 (static_cast<const char*> (state.getData()) + state.getSize() - 15 - 8);
+}
+
+class HostedRawHost : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ (module.getError(), "");
+    }
+
+    std::unique_ptr<Plugin> makePlugin (HostApplication& hostToUse)
+    {
+        auto plugin = std::make_unique<Plugin> (module, hostToUse);
+        EXPECT_EQ (plugin->getError(), "");
+        return plugin->getError().isEmpty() ? std::move (plugin) : nullptr;
+    }
+
+    std::unique_ptr<Plugin> makePlugin() { return makePlugin (host); }
+
+    Module module;
+    HostApplication host { makeName (u"Torvanel raw host") };
+};
+
+TEST_F (HostedRawHost, AnswersHostileTextWithNothingOrAValueInRange)
+{
+    const auto plugin = makePlugin();
+    ASSERT_NE (plugin, nullptr);
+    const auto parameters = plugin->getParameters();
+    ASSERT_EQ (parameters.size(), 11u);
+
+    struct HostileText
+    {
+        const char* what;
+        std::u16string text;
+    };
+
+    const HostileText texts[] {
+        { "huge exponent", u"1e99999999999" },
+        { "exponent past 32 bits", u"1e2147483648" },
+        { "tiny negative", u"-1e-99999999999" },
+        { "nan", u"nan" },
+        { "-nan", u"-nan" },
+        { "NaN", u"NaN" },
+        { "nan1", u"nan1" },
+        { "lowest 32-bit number", u"-2147483648" },
+        { "1 MB of digits", std::u16string (1 << 20, u'7') },
+        { "unpaired high surrogate at the end", u"0.5\xd800" },
+        { "unpaired low surrogate", u"\xdc00" u"0.5" },
+        { "embedded NUL", std::u16string (u"0.5\0" u"9", 5) },
+        { "empty", u"" },
+    };
+
+    for (const auto& parameter : parameters)
+    {
+        for (const auto& hostile : texts)
+        {
+            SCOPED_TRACE (parameter.title + ", " + hostile.what);
+            auto units = terminated (hostile.text);
+            double value = -1.0;
+            const auto result = plugin->getController().getParamValueByString (parameter.id, units.data(), value);
+
+            if (result != kResultFalse)
+            {
+                EXPECT_EQ (result, kResultTrue);
+                EXPECT_TRUE (isNormalisedValue (value)) << describe (value);
+            }
+        }
+    }
+}
+
+TEST_F (HostedRawHost, ReadsPlainTextAsBefore)
+{
+    const auto plugin = makePlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    struct Case
+    {
+        const char* title;
+        std::u16string text;
+        double value;
+    };
+
+    const Case cases[] {
+        { "Depth", u"0.5", 0.5 },   { "Depth", u"50", 1.0 },   { "Depth", u"-3", 0.0 },    { "Depth", u" 0.25", 0.25 },
+        { "Mix", u"0.75", 0.75 },   { "Mix", u"on", 0.0 },     { "Output", u"-6", 0.4 },   { "Output", u"3.0 dB", 0.7 },
+        { "Output", u"12", 1.0 },   { "Output", u"-1e9", 0.0 }, { "Drive", u"on", 1.0 },   { "Drive", u"Off", 0.0 },
+        { "Drive", u"1", 1.0 },     { "Drive", u"0.5", 0.0 },  { "Mono lows", u"no", 0.0 }, { "Bypass", u"on", 1.0 },
+        { "Bypass", u"TRUE", 1.0 }, { "Bypass", u"0", 0.0 },   { "Bypass", u"-7", 1.0 },
+    };
+
+    const auto parameters = plugin->getParameters();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.title) + ": " + juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (c.text.c_str()))));
+        const auto parameter = std::find_if (parameters.begin(), parameters.end(), [&] (const auto& p) { return p.title == c.title; });
+        ASSERT_NE (parameter, parameters.end());
+
+        auto units = terminated (c.text);
+        double value = -1.0;
+        ASSERT_EQ (plugin->getController().getParamValueByString (parameter->id, units.data(), value), kResultTrue);
+        EXPECT_NEAR (value, c.value, 1.0e-6);
+    }
+}
+
+// One block with the bad value, then the value from before, on every parameter, through both
+// ways a host sets values.
+TEST_F (HostedRawHost, IgnoresNanAndClampsInfinitiesFromTheHost)
+{
+    const auto input = hostrender::makeTestSignal (2);
+    hostrender::Samples reference;
+    std::vector<ParameterInfo> parameters;
+
+    {
+        const auto plugin = makePlugin();
+        ASSERT_NE (plugin, nullptr);
+        ASSERT_TRUE (plugin->prepare());
+        parameters = plugin->getParameters();
+        reference = plugin->render (input);
+    }
+
+    ASSERT_EQ (parameters.size(), 11u);
+    constexpr int badBlock = 8;
+    const auto lastHalfSecond = (size_t) hostrender::numFrames - 24000;
+
+    for (const auto throughProcessing : { true, false })
+    {
+        for (const auto& parameter : parameters)
+        {
+            for (const auto bad : { nan, infinity, -infinity })
+            {
+                SCOPED_TRACE (juce::String (throughProcessing ? "process: " : "setParamNormalized: ") + parameter.title + " " + describe (bad));
+                const auto plugin = makePlugin();
+                ASSERT_NE (plugin, nullptr);
+                ASSERT_TRUE (plugin->prepare());
+
+                auto& controller = plugin->getController();
+                const auto valueBefore = controller.getParamNormalized (parameter.id);
+                double valueAfterBadBlock = -1.0;
+                bool readsNormalised = true;
+
+                const auto output = plugin->render (input,
+                    [&] (int block, ParameterChanges& changes)
+                    {
+                        if (block != badBlock && block != badBlock + 1)
+                            return;
+
+                        const auto value = block == badBlock ? bad : valueBefore;
+
+                        if (throughProcessing)
+                            changes.add (parameter.id, value);
+                        else
+                            controller.setParamNormalized (parameter.id, value);
+                    },
+                    [&] (int block)
+                    {
+                        const auto value = controller.getParamNormalized (parameter.id);
+                        readsNormalised = readsNormalised && isNormalisedValue (value);
+
+                        if (block == badBlock)
+                            valueAfterBadBlock = value;
+                    });
+
+                EXPECT_TRUE (readsNormalised);
+
+                if (std::isnan (bad))
+                {
+                    EXPECT_EQ (valueAfterBadBlock, valueBefore);
+                    EXPECT_TRUE (sameBits (output, reference, 2));
+                }
+                else
+                {
+                    // The wrapper never echoes a host's own change back to it.
+                    if (! throughProcessing)
+                    {
+                        EXPECT_EQ (valueAfterBadBlock, bad > 0.0 ? 1.0 : 0.0);
+                    }
+
+                    EXPECT_TRUE (std::all_of (output.begin(), output.end(), [] (float sample) { return std::isfinite (sample); }));
+                    EXPECT_NEAR (levelDb (output, lastHalfSecond), levelDb (reference, lastHalfSecond), 0.1);
+                }
+            }
+        }
+    }
+}
+
+TEST_F (HostedRawHost, RestoresItsOwnStateWithTheWrappersTrailer)
+{
+    const auto original = makePlugin();
+    ASSERT_NE (original, nullptr);
+
+    // Every parameter at the far end from its default, the bypass switched on.
+    const auto parameters = original->getParameters();
+    ASSERT_EQ (parameters.size(), 11u);
+
+    for (const auto& parameter : parameters)
+        original->getController().setParamNormalized (parameter.id, parameter.defaultValue > 0.5 ? 0.0 : 1.0);
+
+    const auto state = original->getState();
+    ASSERT_GT (trailerSizeOf (state), 0u) << "the wrapper keeps its bypass in the trailer";
+
+    for (const auto streamTellsItsSize : { true, false })
+    {
+        SCOPED_TRACE (streamTellsItsSize ? "sized stream" : "stream of unknown size");
+        const auto restored = makePlugin();
+        ASSERT_NE (restored, nullptr);
+        EXPECT_EQ (restored->setState (state, streamTellsItsSize), kResultTrue);
+        EXPECT_EQ (restored->getState(), state);
+
+        for (const auto& parameter : parameters)
+            EXPECT_EQ (restored->getController().getParamNormalized (parameter.id),
+                       original->getController().getParamNormalized (parameter.id))
+                << parameter.title;
+    }
+}
+
+TEST_F (HostedRawHost, RefusesForgedStateAndChangesNothing)
+{
+    const auto plugin = makePlugin();
+    ASSERT_NE (plugin, nullptr);
+    const auto parameters = plugin->getParameters();
+
+    for (const auto& parameter : parameters)
+        plugin->getController().setParamNormalized (parameter.id, parameter.defaultValue > 0.5 ? 0.0 : 1.0);
+
+    const auto saved = withPresetName (plugin->getState(), "Live/Warm & deep");
+    ASSERT_EQ (plugin->setState (saved), kResultTrue);
+    const auto state = plugin->getState();
+    ASSERT_EQ (state, saved);
+
+    struct Forged
+    {
+        std::string what;
+        juce::MemoryBlock state;
+    };
+
+    std::vector<Forged> forgeries;
+    const auto blobSize = processorBlobSize (state);
+    const auto trailerSize = trailerSizeOf (state);
+    const auto* bytes = static_cast<const char*> (state.getData());
+
+    {
+        juce::MemoryBlock blob (bytes, blobSize);
+        blob[0] = 'W';
+        forgeries.push_back ({ "wrong magic", withProcessorBlob (blob.getData(), blob.getSize(), state) });
+    }
+
+    for (const auto* text : hangingXmlTexts)
+    {
+        const auto blob = wrapTextInStateBlob (text);
+        forgeries.push_back ({ std::string ("hanging text ") + text, withProcessorBlob (blob.data(), blob.size(), state) });
+    }
+
+    const auto mostThatFits = (juce::uint64) state.getSize() - 31;
+    forgeries.push_back ({ "trailer size huge", withTrailerSize (state, (juce::uint64) 1 << 40) });
+    forgeries.push_back ({ "trailer size negative as signed", withTrailerSize (state, (juce::uint64) -16) });
+    forgeries.push_back ({ "trailer size one past what fits", withTrailerSize (state, mostThatFits + 1) });
+    forgeries.push_back ({ "trailer size one more than written", withTrailerSize (state, trailerSize + 1) });
+
+    {
+        // The private data is a tree named "JUCEPrivateData" with one property, "Bypass".
+        auto wrongPrivateData = state;
+        auto* privateData = static_cast<char*> (wrongPrivateData.getData()) + blobSize + 8;
+        ASSERT_EQ (juce::String (privateData + 18, 6), "Bypass");
+        privateData[18] = 'C';
+        forgeries.push_back ({ "private data the wrapper never writes", wrongPrivateData });
+    }
+
+    forgeries.push_back ({ "the trailer alone", trailerOf (state) });
+    forgeries.push_back ({ "the trailer's mark alone", juce::MemoryBlock ("JUCEPrivateData", 15) });
+    forgeries.push_back ({ "empty", {} });
+
+    for (const auto& forged : forgeries)
+    {
+        for (const auto streamTellsItsSize : { true, false })
+        {
+            SCOPED_TRACE (forged.what + (streamTellsItsSize ? ", sized stream" : ", stream of unknown size"));
+            EXPECT_EQ (plugin->setState (forged.state, streamTellsItsSize), kResultFalse);
+            EXPECT_EQ (plugin->getState(), state);
+
+            for (const auto& parameter : parameters)
+                EXPECT_EQ (plugin->getController().getParamNormalized (parameter.id), parameter.defaultValue > 0.5 ? 0.0 : 1.0)
+                    << parameter.title;
+        }
+    }
+}
+
+// The controller reads the host's name when it is made and initialised.
+TEST_F (HostedRawHost, ReadsTheHostsNameOnlyWithinItsBuffer)
+{
+    struct Case
+    {
+        const char* what;
+        Name128 name;
+    };
+
+    std::u16string highSurrogateThenTerminator (u"Host\xd800");
+    highSurrogateThenTerminator.push_back (0);
+    highSurrogateThenTerminator.append (128, u'x');
+
+    const Case cases[] {
+        { "128 units and no terminator", makeName (std::u16string (128, u'x')) },
+        { "unpaired high surrogate before the terminator", makeName (highSurrogateThenTerminator) },
+        { "unpaired low surrogate", makeName (u"\xdc00" u"Host") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        HostApplication namedHost (c.name);
+        const auto plugin = makePlugin (namedHost);
+        ASSERT_NE (plugin, nullptr);
+        EXPECT_EQ (plugin->getParameters().size(), 11u);
+    }
+}
+} // namespace

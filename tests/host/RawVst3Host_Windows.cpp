@@ -1,0 +1,20 @@
+#include "RawVst3Host.h"
+
+// A Windows host calls the module's InitDll after loading it and ExitDll before unloading.
+namespace rawhost
+{
+bool Module::enter()
+{
+    using Entry = bool (*)();
+    const auto entry = (Entry) library.getFunction ("InitDll");
+    return entry != nullptr && entry();
+}
+
+void Module::exit()
+{
+    using Exit = bool (*)();
+
+    if (const auto exitFunction = (Exit) library.getFunction ("ExitDll"))
+        exitFunction();
+}
+} // namespace rawhost
