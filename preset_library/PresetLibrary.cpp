@@ -1,6 +1,7 @@
 #include "PresetLibrary.h"
 
 #include "FactoryPresets.h"
+#include "PresetFolderScan.h"
 #include "UserApplicationDataFolder.h"
 
 #include "audio_engine/ParameterState.h"
@@ -146,19 +147,7 @@ void PresetLibrary::loadPreset (const juce::String& name)
 
 juce::StringArray PresetLibrary::getPresetNames()
 {
-    juce::StringArray names;
-
-    for (const auto& preset : factoryPresets)
-        names.add (preset.name);
-
-    const auto folder = getPresetsFolder();
-
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*.xml"))
-        names.addIfNotAlreadyThere (file.getRelativePathFrom (folder)
-                                        .replaceCharacter (juce::File::getSeparatorChar(), '/')
-                                        .dropLastCharacters (4));
-
-    return names;
+    return PresetFolderScan (getPresetsFolder()).getNames();
 }
 
 juce::String PresetLibrary::getDisplayName (const juce::String& name)

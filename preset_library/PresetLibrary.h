@@ -33,7 +33,8 @@ public:
     /** Loads the user file of that name, else the factory preset of that name, else nothing. */
     void loadPreset (const juce::String& name);
 
-    /** The four factory names, then every user preset file once. Read afresh from disk. */
+    /** The four factory names, then every user preset file once. Read afresh from disk; see
+        PresetFolderScan for the order and PresetNameCache for asking often. */
     static juce::StringArray getPresetNames();
 
     /** A name without its "Factory/" part and without a leading two-digit number and blank. */
