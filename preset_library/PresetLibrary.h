@@ -27,8 +27,10 @@ public:
     /** An empty name means the default preset; the current state becomes the clean snapshot. */
     void setCurrentPresetName (const juce::String& name);
 
-    /** Writes the parameters to the file of the trimmed name; that name becomes current and clean. */
-    void saveUserPreset (const juce::String& name);
+    /** Writes the parameters to the file of the trimmed name; that name becomes current and
+        clean. When no file could be written (a blank name, one leading outside the presets
+        folder, one the file system refuses, no room), nothing changes and it returns false. */
+    bool saveUserPreset (const juce::String& name);
 
     /** Loads the user file of that name, else the factory preset of that name, else nothing. */
     void loadPreset (const juce::String& name);

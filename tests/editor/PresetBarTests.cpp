@@ -127,6 +127,19 @@ TEST_F (PresetBar, SaveWritesTheCurrentNameAndClearsTheMark)
     EXPECT_EQ (PresetLibrary::getPresetNames().size(), 4) << "the file stands in for the factory preset";
 }
 
+TEST_F (PresetBar, SaveThatWritesNothingKeepsTheMark)
+{
+    // A name restored from a host's state can be one that no file may have.
+    const auto tooLong = juce::String::repeatedString ("n", 300);
+    presets().setCurrentPresetName (tooLong);
+    parameter ("mix").setValueNotifyingHost (0.5f);
+
+    EditorAccess::saveButton (*editor).onClick();
+    EditorAccess::tick (*editor);
+
+    EXPECT_EQ (EditorAccess::storedLabelText (*editor), "01  " + tooLong.toUpperCase() + " *");
+}
+
 TEST_F (PresetBar, LabelFollowsPresetFilesAddedRemovedAndRenamedAtTheNextTick)
 {
     writeUserPreset ("Top");

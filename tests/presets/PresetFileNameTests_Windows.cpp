@@ -3,6 +3,8 @@
 
 #include "PresetTestSupport.h"
 
+#include "preset_library/FactoryPresets.h"
+
 namespace
 {
 using PresetFileNames = ProcessorWithPresets;
@@ -30,9 +32,9 @@ TEST_F (PresetFileNames, ANameWithAControlCharacterWritesNothing)
 
     for (const auto* name : { "x\x01y", "Tab\tInside", "Live\x1f/Warm" })
     {
-        presets().saveUserPreset (name);
-        EXPECT_EQ (presets().currentPresetName, name) << "shown as saved, like a file that could not be written";
-        EXPECT_FALSE (presets().isModified());
+        EXPECT_FALSE (presets().saveUserPreset (name)) << name;
+        EXPECT_EQ (presets().currentPresetName, defaultPresetName) << "not shown as saved, like any file that could not be written";
+        EXPECT_TRUE (presets().isModified());
     }
 
     EXPECT_TRUE (PresetLibrary::getPresetsFolder().findChildFiles (juce::File::findFilesAndDirectories, true, "*").isEmpty());
