@@ -40,7 +40,7 @@ TEST_F (PresetFileNames, NamesThatAreNotUtf8AreLeftOut)
     const auto folder = PresetLibrary::getPresetsFolder().getFullPathName().toStdString();
 
     for (const std::string path : { "\xC3.xml", "\xFF\xFE.xml", "Cut\xE2\x82", "Cut.xml\xC3", "Lone\x80.xml",
-                                    "Bad\xC3/Inside.xml", "Live/\xED\xA0\x80.xml", "Live/Good.xml" })
+                                    "Bad\xC3/Inside.xml", "Live/\xED\xA0\x80.xml", "Live/Good.xml", "Live/Gr\xC3\xBCn.xml" })
     {
         const auto file = folder + "/" + path;
         ::mkdir (file.substr (0, file.rfind ('/')).c_str(), 0700);
@@ -48,9 +48,12 @@ TEST_F (PresetFileNames, NamesThatAreNotUtf8AreLeftOut)
         ASSERT_TRUE (std::ifstream (file).good()) << path;
     }
 
-    EXPECT_EQ (PresetLibrary::getPresetNames(),
-               juce::StringArray ({ "Factory/01 Deep Foundation", "Factory/02 Bass Glue",
-                                    "Factory/03 Small Speaker", "Factory/04 Wreck the Trawl", "Live/Good" }));
+    auto names = PresetLibrary::getPresetNames();
+    names.removeRange (0, 4);
+    names.sort (false);
+    juce::StringArray expected { "Live/Good" };
+    expected.add (juce::String::fromUTF8 ("Live/Gr\xC3\xBCn"));
+    EXPECT_EQ (names, expected);
 
     PresetNameCache cache;
     EXPECT_EQ (cache.getPresetNames(), PresetLibrary::getPresetNames());

@@ -1,3 +1,4 @@
+#include "FolderHelpers.h"
 #include "PresetTestSupport.h"
 
 #include "preset_library/PresetNameCache.h"
@@ -30,24 +31,26 @@ void writePreset (const fs::path& relativePath)
     then only a change of a folder's stamp can tell the cache that its names are out of date. */
 void backdateFolders()
 {
-    const auto anHourAgo = fs::file_time_type::clock::now() - std::chrono::hours (1);
-    std::error_code ignored;
-    fs::last_write_time (presetsPath().parent_path(), anHourAgo, ignored);
-    fs::last_write_time (presetsPath(), anHourAgo, ignored);
+    const auto folder = PresetLibrary::getPresetsFolder();
+    const auto anHourAgo = -std::chrono::seconds (std::chrono::hours (1));
+    auto folders = folder.findChildFiles (juce::File::findDirectories, true, "*", juce::File::FollowSymlinks::no);
+    folders.add (folder.getParentDirectory());
 
-    for (const auto& entry : fs::recursive_directory_iterator (presetsPath(), ignored))
-        if (entry.is_directory (ignored))
-            fs::last_write_time (entry.path(), anHourAgo, ignored);
+    if (folder.isDirectory())
+        folders.add (folder);
+
+    for (const auto& f : folders)
+        EXPECT_TRUE (setFolderModificationTime (f, anHourAgo)) << f.getFullPathName();
 }
 
-/** The user presets' names, sorted: inside a folder the order is the file system's. */
-juce::StringArray sortedUserNames (const juce::StringArray& names)
+/** The user presets' names, sorted (inside a folder the order is the file system's), as one text. */
+juce::String sortedUserNames (const juce::StringArray& names)
 {
     juce::StringArray result;
     for (int i = 4; i < names.size(); ++i)
         result.add (names[i]);
     result.sort (false);
-    return result;
+    return result.joinIntoString (", ");
 }
 } // namespace
 
@@ -108,36 +111,31 @@ TEST_F (CachedPresetNames, LinksToFoldersAreFollowedButALoopIsWalkedOnce)
     writePreset ("Bank/In.xml");
 
     // Outside our own folders, so that only the link can tell when something appears there.
-    const auto root = presetsPath();
-    const auto elsewhere = fs::path (std::getenv ("HOME")) / "Elsewhere";
+    const auto root = PresetLibrary::getPresetsFolder();
+    const auto elsewhere = juce::File (juce::String (std::getenv ("HOME"))).getChildFile ("Elsewhere");
 
-    try
-    {
-        fs::create_directory_symlink ("..", root / "Bank" / "loop");
-        fs::create_directory_symlink (root / "Bank", root / "Alias");
-        fs::create_directory_symlink (elsewhere, root / "Outside"); // leads nowhere yet
-    }
-    catch (const fs::filesystem_error& error)
-    {
-        GTEST_SKIP() << "symbolic links cannot be made here: " << error.what();
-    }
+    if (! makeFolderLink (root.getChildFile ("Bank/loop"), ".."))
+        GTEST_SKIP() << "symbolic links to folders cannot be made here";
+
+    ASSERT_TRUE (makeFolderLink (root.getChildFile ("Alias"), root.getChildFile ("Bank").getFullPathName()));
+    ASSERT_TRUE (makeFolderLink (root.getChildFile ("Outside"), elsewhere.getFullPathName())); // leads nowhere yet
 
     backdateFolders();
     PresetNameCache cache;
     const auto names = PresetLibrary::getPresetNames();
-    EXPECT_EQ (sortedUserNames (names), juce::StringArray ({ "Alias/In", "Bank/In", "Top" }));
+    EXPECT_EQ (sortedUserNames (names), "Alias/In, Bank/In, Top");
     EXPECT_EQ (cache.getPresetNames(), names);
 
     // The link's target appears, with a loop of its own; no folder of the tree changes.
-    fs::create_directories (elsewhere / "Deep");
-    std::ofstream (elsewhere / "Deep" / "Far.xml") << "<Torvanel/>";
-    fs::create_directory_symlink (elsewhere, elsewhere / "Deep" / "again");
+    ASSERT_TRUE (elsewhere.getChildFile ("Deep").createDirectory());
+    elsewhere.getChildFile ("Deep/Far.xml").replaceWithText ("<Torvanel/>");
+    ASSERT_TRUE (makeFolderLink (elsewhere.getChildFile ("Deep/again"), elsewhere.getFullPathName()));
 
     const auto later = PresetLibrary::getPresetNames();
-    EXPECT_EQ (sortedUserNames (later), juce::StringArray ({ "Alias/In", "Bank/In", "Outside/Deep/Far", "Top" }));
+    EXPECT_EQ (sortedUserNames (later), "Alias/In, Bank/In, Outside/Deep/Far, Top");
     EXPECT_EQ (cache.getPresetNames(), later);
 
-    fs::remove_all (elsewhere);
+    elsewhere.deleteRecursively (false);
 }
 
 // Where the file system's clock ticks coarsely, a folder changed twice within one tick keeps
@@ -150,13 +148,10 @@ TEST_F (CachedPresetNames, OnlyStampsNearNowAreTooRecentToTrust)
     ASSERT_TRUE (folder.createDirectory());
     EXPECT_TRUE (isTooRecentToTrust (readFolderStamp (folder)));
 
-    const auto path = fs::path (folder.getFullPathName().toStdString());
-    const auto now = fs::file_time_type::clock::now();
-
-    for (const auto time : { now - std::chrono::hours (1), now + std::chrono::hours (24 * 365 * 100) })
+    for (const auto offset : { std::chrono::hours (-1), std::chrono::hours (24 * 365 * 300) })
     {
-        fs::last_write_time (path, time);
-        EXPECT_FALSE (isTooRecentToTrust (readFolderStamp (folder)));
+        ASSERT_TRUE (setFolderModificationTime (folder, offset));
+        EXPECT_FALSE (isTooRecentToTrust (readFolderStamp (folder))) << offset.count() << " hours from now";
     }
 
     // A time set by hand can be anything.
