@@ -46,4 +46,5 @@ private:
     juce::StringArray names;
     std::deque<WatchedPath> watchedPaths; // the walk holds on to entries while it adds more
 
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetFolderScan)
 };

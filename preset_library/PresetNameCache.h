@@ -24,4 +24,6 @@ private:
     // A long list is searched again only when it or the name changes.
     juce::String lastNameLookedUp;
     std::optional<int> lastIndex;
+
+    JUCE_LEAK_DETECTOR (PresetNameCache)
 };
