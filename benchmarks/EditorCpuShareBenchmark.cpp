@@ -1,7 +1,8 @@
 // The message thread's share of one core while a bass line plays in real time (48 kHz, blocks
 // of 512 on a thread of their own) and the editor is open in a top-level window, at the
-// three sizes, with the editor closed as the baseline. Needs an X display at least
-// 1920 x 1080; see the README. Usage: TorvanelEditorCpuShare [seconds per figure]
+// three sizes, with the editor closed as the baseline; then at 1280 x 720 with user presets
+// in the (private) presets folder. Needs an X display at least 1920 x 1080; see the README.
+// Usage: TorvanelEditorCpuShare [seconds per figure]
 
 #include "audio_engine/TorvanelAudioProcessor.h"
 #include "support/BassTestSignal.h"
@@ -13,6 +14,8 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <functional>
 #include <thread>
 
 namespace
@@ -96,6 +99,33 @@ double measureShare (double seconds)
 
     return 100.0 * cpu / wall;
 }
+
+/** Banks of a hundred presets each, as a large collection is usually sorted. */
+void writeUserPresets (int count)
+{
+    const auto folder = PresetLibrary::getPresetsFolder();
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto bank = folder.getChildFile ("Bank " + juce::String (i / 100).paddedLeft ('0', 2));
+        bank.createDirectory();
+        bank.getChildFile ("Preset " + juce::String (i).paddedLeft ('0', 4) + ".xml").replaceWithText ("<Torvanel/>");
+    }
+}
+
+/** A bank with a link inside it that leads back up to the presets folder. */
+void writeSymbolicLinkLoop()
+{
+    writeUserPresets (1);
+    const auto bank = PresetLibrary::getPresetsFolder().getChildFile ("Bank 00");
+    std::filesystem::create_directory_symlink ("..", bank.getChildFile ("loop").getFullPathName().toStdString());
+}
+
+struct PresetFolderCase
+{
+    const char* name;
+    std::function<void()> fill;
+};
 } // namespace
 
 int main (int argc, char** argv)
@@ -132,6 +162,35 @@ int main (int argc, char** argv)
         editor->setSize (width, height);
         const auto open = measureShare (seconds);
         std::printf ("  %4d x %-4d    %6.1f %%   editor's own: %5.1f %%\n", width, height, open, open - closed);
+        std::fflush (stdout);
+    }
+
+    editor->setSize (1280, 720);
+    std::printf ("At 1280 x 720, presets folder:\n");
+
+    const PresetFolderCase presetFolderCases[] {
+        { "empty", [] {} },
+        { "500 presets", [] { writeUserPresets (500); } },
+        { "5,000 presets", [] { writeUserPresets (5000); } },
+        { "symbolic link loop", [] { writeSymbolicLinkLoop(); } },
+    };
+
+    for (const auto& folderCase : presetFolderCases)
+    {
+        PresetLibrary::getPresetsFolder().deleteRecursively();
+        PresetLibrary::getPresetsFolder().createDirectory();
+        folderCase.fill();
+
+        // The label's number is looked up in the whole list: the last preset is the dearest.
+        const auto names = PresetLibrary::getPresetNames();
+        processor.presetLibrary.setCurrentPresetName (names[names.size() - 1]);
+
+        // Folders changed within the last two seconds are read on every tick, as their
+        // stamps cannot yet tell a further change; the figure is the lasting cost.
+        dispatchMessagesFor (3.0);
+
+        const auto open = measureShare (seconds);
+        std::printf ("  %-20s %6.1f %%   editor's own: %5.1f %%\n", folderCase.name, open, open - closed);
         std::fflush (stdout);
     }
 

@@ -404,8 +404,7 @@ void TorvanelAudioProcessorEditor::stepPreset (int delta)
 juce::String TorvanelAudioProcessorEditor::getPresetLabelText()
 {
     auto& presets = processorRef.presetLibrary;
-    const auto names = PresetLibrary::getPresetNames();
-    const auto i = names.indexOf (presets.currentPresetName);
+    const auto i = presetNames.indexOf (presets.currentPresetName);
 
     return juce::String (juce::jmax (i, 0) + 1).paddedLeft ('0', 2)
          + "  " + PresetLibrary::getDisplayName (presets.currentPresetName).toUpperCase()

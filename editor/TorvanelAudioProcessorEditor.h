@@ -6,6 +6,8 @@
 #include "TolvLookAndFeel.h"
 #include "TorvanelKnobSlider.h"
 
+#include "preset_library/PresetNameCache.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -83,6 +85,7 @@ private:
     juce::uint32 hoverUntilMs = 0;
     bool anyValuePopupActive = false;
     juce::String presetLabelText;
+    PresetNameCache presetNames; // the label asks on every tick
 
     // Everything paint draws except the preset label; drawn afresh when the layout or the
     // chassis texture's validity changes.

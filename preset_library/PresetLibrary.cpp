@@ -1,6 +1,7 @@
 #include "PresetLibrary.h"
 
 #include "FactoryPresets.h"
+#include "PresetFolderScan.h"
 #include "UserApplicationDataFolder.h"
 
 #include "audio_engine/ParameterState.h"
@@ -110,26 +111,30 @@ void PresetLibrary::setCurrentPresetName (const juce::String& name)
     markClean();
 }
 
-void PresetLibrary::saveUserPreset (const juce::String& name)
+bool PresetLibrary::saveUserPreset (const juce::String& name)
 {
     const auto trimmedName = name.trim();
 
     if (trimmedName.isEmpty())
-        return;
+        return false;
 
     const auto file = getPresetFile (trimmedName);
 
     // Outside the folder nothing is written, as if the file system had refused it.
-    if (isInsidePresetsFolder (file))
-    {
-        file.getParentDirectory().createDirectory();
+    if (! isInsidePresetsFolder (file))
+        return false;
 
-        if (auto xml = parameterState.copyState().createXml())
-            xml->writeTo (file);
-    }
+    const auto folder = file.getParentDirectory();
+    folder.createDirectory();
+    const auto xml = parameterState.copyState().createXml();
+
+    // A preset that is not on disk must not look saved.
+    if (! folder.isDirectory() || xml == nullptr || ! xml->writeTo (file))
+        return false;
 
     currentPresetName = trimmedName;
     markClean();
+    return true;
 }
 
 void PresetLibrary::loadPreset (const juce::String& name)
@@ -157,19 +162,7 @@ void PresetLibrary::loadPreset (const juce::String& name)
 
 juce::StringArray PresetLibrary::getPresetNames()
 {
-    juce::StringArray names;
-
-    for (const auto& preset : factoryPresets)
-        names.add (preset.name);
-
-    const auto folder = getPresetsFolder();
-
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*.xml"))
-        names.addIfNotAlreadyThere (file.getRelativePathFrom (folder)
-                                        .replaceCharacter (juce::File::getSeparatorChar(), '/')
-                                        .dropLastCharacters (4));
-
-    return names;
+    return PresetFolderScan (getPresetsFolder()).getNames();
 }
 
 juce::String PresetLibrary::getDisplayName (const juce::String& name)

@@ -27,13 +27,16 @@ public:
     /** An empty name means the default preset; the current state becomes the clean snapshot. */
     void setCurrentPresetName (const juce::String& name);
 
-    /** Writes the parameters to the file of the trimmed name; that name becomes current and clean. */
-    void saveUserPreset (const juce::String& name);
+    /** Writes the parameters to the file of the trimmed name; that name becomes current and
+        clean. When no file could be written (a blank name, one leading outside the presets
+        folder, one the file system refuses, no room), nothing changes and it returns false. */
+    bool saveUserPreset (const juce::String& name);
 
     /** Loads the user file of that name, else the factory preset of that name, else nothing. */
     void loadPreset (const juce::String& name);
 
-    /** The four factory names, then every user preset file once. Read afresh from disk. */
+    /** The four factory names, then every user preset file once. Read afresh from disk; see
+        PresetFolderScan for the order and PresetNameCache for asking often. */
     static juce::StringArray getPresetNames();
 
     /** A name without its "Factory/" part and without a leading two-digit number and blank. */

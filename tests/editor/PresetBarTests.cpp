@@ -2,6 +2,8 @@
 
 #include "preset_library/PresetLibrary.h"
 
+#include <functional>
+
 namespace
 {
 class PresetBar : public EditorFixture
@@ -123,6 +125,51 @@ TEST_F (PresetBar, SaveWritesTheCurrentNameAndClearsTheMark)
     EXPECT_TRUE (PresetLibrary::getPresetFile ("Factory/03 Small Speaker").existsAsFile());
     EXPECT_EQ (label(), "03  SMALL SPEAKER");
     EXPECT_EQ (PresetLibrary::getPresetNames().size(), 4) << "the file stands in for the factory preset";
+}
+
+TEST_F (PresetBar, SaveThatWritesNothingKeepsTheMark)
+{
+    // A name restored from a host's state can be one that no file may have.
+    const auto tooLong = juce::String::repeatedString ("n", 300);
+    presets().setCurrentPresetName (tooLong);
+    parameter ("mix").setValueNotifyingHost (0.5f);
+
+    EditorAccess::saveButton (*editor).onClick();
+    EditorAccess::tick (*editor);
+
+    EXPECT_EQ (EditorAccess::storedLabelText (*editor), "01  " + tooLong.toUpperCase() + " *");
+}
+
+TEST_F (PresetBar, LabelFollowsPresetFilesAddedRemovedAndRenamedAtTheNextTick)
+{
+    writeUserPreset ("Top");
+    writeUserPreset ("Bank/Deep/Mine");
+    writeUserPreset ("Bank/Other");
+
+    for (const juce::String name : { "Top", "Bank/Deep/Mine" })
+    {
+        presets().loadPreset (name);
+        const auto file = PresetLibrary::getPresetFile (name);
+        const auto renamed = file.getSiblingFile ("Renamed.xml");
+
+        const struct { const char* change; std::function<void()> apply; bool listed; } steps[] {
+            { "renamed",      [&] { file.moveFileTo (renamed); },   false },
+            { "renamed back", [&] { renamed.moveFileTo (file); },   true },
+            { "removed",      [&] { file.deleteFile(); },           false },
+            { "added",        [&] { file.replaceWithText ("<Torvanel/>"); }, true },
+        };
+
+        for (const auto& step : steps)
+        {
+            step.apply();
+            EditorAccess::tick (*editor);
+
+            const auto names = PresetLibrary::getPresetNames();
+            ASSERT_EQ (names.contains (name), step.listed) << name << " " << step.change;
+            const auto number = juce::String (juce::jmax (0, names.indexOf (name)) + 1).paddedLeft ('0', 2);
+            EXPECT_EQ (EditorAccess::storedLabelText (*editor), number + "  " + name.toUpperCase()) << name << " " << step.change;
+        }
+    }
 }
 
 TEST_F (PresetBar, NumbersGrowToThreeDigits)

@@ -187,9 +187,9 @@ TEST_F (UserPresets, NamesThatLeaveThePresetsFolderNeitherWriteNorRead)
     for (const auto& name : { juce::String ("../Escape"), juce::String ("Live/../../Escape"),
                               outside.getFullPathName().dropLastCharacters (4), juce::String ("/tmp/torvanel-escape") })
     {
-        presets().saveUserPreset (name);
-        EXPECT_EQ (presets().currentPresetName, name.trim()) << "shown as saved, like a file that could not be written";
-        EXPECT_FALSE (presets().isModified());
+        EXPECT_FALSE (presets().saveUserPreset (name)) << name;
+        EXPECT_EQ (presets().currentPresetName, defaultPresetName) << "not shown as saved, like any file that could not be written";
+        EXPECT_TRUE (presets().isModified());
 
         presets().loadPreset (name);
         EXPECT_EQ (value ("mix"), 0.6f) << name;
@@ -201,6 +201,28 @@ TEST_F (UserPresets, NamesThatLeaveThePresetsFolderNeitherWriteNorRead)
     // A ".." that stays inside the folder is just a path.
     presets().saveUserPreset ("Live/../Inside");
     EXPECT_TRUE (PresetLibrary::getPresetFile ("Inside").existsAsFile());
+}
+
+TEST_F (UserPresets, ASaveThatWritesNothingLeavesNameAndMarkAsTheyWere)
+{
+    writePresetFile ("Blocker", "a file where a folder would have to be");
+    presets().loadFactoryPreset ("Factory/02 Bass Glue");
+    setValue ("mix", 0.4f);
+
+    const auto tooLong = juce::String::repeatedString ("n", 300);
+
+    for (const auto& name : { tooLong, "Live/" + tooLong + "/Warm", juce::String ("Blocker/Warm") })
+    {
+        EXPECT_FALSE (presets().saveUserPreset (name)) << name;
+        EXPECT_EQ (presets().currentPresetName, "Factory/02 Bass Glue") << name;
+        EXPECT_TRUE (presets().isModified()) << name;
+    }
+
+    EXPECT_EQ (PresetLibrary::getPresetNames().size(), 4);
+
+    EXPECT_TRUE (presets().saveUserPreset ("Warm"));
+    EXPECT_EQ (presets().currentPresetName, "Warm");
+    EXPECT_FALSE (presets().isModified());
 }
 
 TEST_F (UserPresets, AFolderNamedWithATildeIsJustAFolder)
