@@ -7,7 +7,6 @@
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 namespace torvanel_clap
@@ -19,6 +18,11 @@ constexpr uint32_t timerPeriodMs = 16;
 
 // Bounds one timer tick when something keeps posting messages.
 constexpr int maxMessagesPerTick = 256;
+
+struct ShutdownWhenStaticsEnd
+{
+    ~ShutdownWhenStaticsEnd() { JuceRuntime::shutdown(); }
+};
 } // namespace
 
 class JuceRuntime::FdListener final : private juce::LinuxEventLoopInternal::Listener
@@ -45,9 +49,10 @@ JuceRuntime::JuceRuntime()
       fdListener (std::make_unique<FdListener> (*this))
 {
     // A host may exit without the entry's deinit while JUCE's message and timer threads run.
-    // Registered now, after JUCE has made its statics, this shuts JUCE down before they are
-    // destroyed; after a deinit it finds nothing left to do.
-    std::atexit ([] { JuceRuntime::shutdown(); });
+    // Made now, after JUCE has made its own statics, this one is destroyed before them (at the
+    // process's end, or when the module is unloaded) and shuts JUCE down while it still can;
+    // after a deinit it finds nothing left to do.
+    static const ShutdownWhenStaticsEnd shutdownWhenStaticsEnd;
 }
 
 JuceRuntime::~JuceRuntime()
