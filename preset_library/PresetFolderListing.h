@@ -64,6 +64,10 @@ struct FolderContents
     bool operator!= (const FolderContents& other) const { return ! operator== (other); }
 };
 
+/** True when a regular file is at that path (links followed): something to read a preset
+    from. A named pipe there would block the reader until someone writes to it. */
+bool isRegularFile (const juce::File& file);
+
 /** The folder's entries in the file system's order, "." and ".." included. An entry whose
     name is not valid Unicode is left out: no preset name can lead to it. Nothing when the
     folder cannot be read. */

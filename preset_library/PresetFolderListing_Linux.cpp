@@ -47,6 +47,12 @@ FolderStamp readFolderStamp (const juce::File& folder)
                (std::int64_t) info.st_ctim.tv_sec, (std::int64_t) info.st_ctim.tv_nsec } };
 }
 
+bool isRegularFile (const juce::File& file)
+{
+    struct stat info {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+
 bool isTooRecentToTrust (const FolderStamp& stamp)
 {
     timespec now {};

@@ -116,6 +116,22 @@ bool isTooRecentToTrust (const FolderStamp& stamp)
     return isNearNow (stamp.times[0]);
 }
 
+bool isRegularFile (const juce::File& file)
+{
+    // A reserved device name (CON, AUX, ...) answers as a file would; only a file on disk can
+    // be read without waiting. Without backup semantics a folder does not open.
+    const auto handle = ::CreateFileW (file.getFullPathName().toWideCharPointer(), 0,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+
+    const auto isFileOnDisk = ::GetFileType (handle) == FILE_TYPE_DISK;
+    ::CloseHandle (handle);
+    return isFileOnDisk;
+}
+
 std::optional<FolderContents> readFolder (const juce::File& folder)
 {
     const auto information = OpenFolder (folder).getInformation();

@@ -1,6 +1,7 @@
 #include "PresetLibrary.h"
 
 #include "FactoryPresets.h"
+#include "PresetFolderListing.h"
 #include "PresetFolderScan.h"
 #include "UserApplicationDataFolder.h"
 
@@ -141,7 +142,7 @@ void PresetLibrary::loadPreset (const juce::String& name)
 {
     const auto file = getPresetFile (name);
 
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile() || ! isInsidePresetsFolder (file))
+    if (file.getFullPathName().isEmpty() || ! preset_folder_listing::isRegularFile (file) || ! isInsidePresetsFolder (file))
     {
         loadFactoryPreset (name);
         return;

@@ -3,10 +3,17 @@
 #include "PresetTestSupport.h"
 
 #include "preset_library/PresetNameCache.h"
+#include "preset_library/UserApplicationDataFolder.h"
 
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <future>
+#include <utility>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -57,4 +64,47 @@ TEST_F (PresetFileNames, NamesThatAreNotUtf8AreLeftOut)
 
     PresetNameCache cache;
     EXPECT_EQ (cache.getPresetNames(), PresetLibrary::getPresetNames());
+}
+
+// Opening a named pipe for reading waits for a writer: loading one would stop the editor.
+TEST_F (PresetFileNames, ANamedPipeIsNoPresetFile)
+{
+    const auto folder = PresetLibrary::getPresetsFolder();
+    folder.getChildFile ("Factory").createDirectory();
+    const auto standIn = folder.getChildFile ("Factory/02 Bass Glue.xml").getFullPathName().toStdString();
+    const auto pipe = folder.getChildFile ("Pipe.xml").getFullPathName().toStdString();
+    ASSERT_EQ (::mkfifo (standIn.c_str(), 0600), 0);
+    ASSERT_EQ (::mkfifo (pipe.c_str(), 0600), 0);
+
+    for (const auto& [name, path] : { std::pair { "Factory/02 Bass Glue", standIn }, std::pair { "Pipe", pipe } })
+    {
+        SCOPED_TRACE (name);
+        setValue ("mix", 0.3f);
+        auto loading = std::async (std::launch::async, [this, name = name] { presets().loadPreset (name); });
+
+        if (loading.wait_for (std::chrono::seconds (10)) != std::future_status::ready)
+        {
+            // A writer that comes and goes lets the stuck reader go, so that the test can end.
+            ::close (::open (path.c_str(), O_WRONLY | O_NONBLOCK));
+            loading.wait();
+            FAIL() << "loading waited on the pipe";
+        }
+    }
+
+    // The stand-in's place is taken by the factory preset; a pipe of any other name loads nothing.
+    EXPECT_EQ (presets().currentPresetName, "Factory/02 Bass Glue");
+    EXPECT_FLOAT_EQ (value ("mix"), 0.3f);
+    EXPECT_TRUE (presets().isModified());
+}
+
+// The environment is outside text too: a configuration folder whose name is not UTF-8 is not
+// taken, as when it is not set.
+TEST_F (PresetFileNames, AConfigHomeThatIsNotUtf8IsNotUsed)
+{
+    const std::string saved = std::getenv ("XDG_CONFIG_HOME");
+    ::setenv ("XDG_CONFIG_HOME", "/tmp/config\xC3", 1);
+    const auto folder = getUserApplicationDataFolder();
+    ::setenv ("XDG_CONFIG_HOME", saved.c_str(), 1);
+
+    EXPECT_EQ (folder, juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory));
 }
