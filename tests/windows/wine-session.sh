@@ -9,6 +9,9 @@ export WINEPREFIX="$scratch/prefix"
 export WINEDEBUG=-all
 # No Mono or Gecko installers: nothing here runs .NET or HTML.
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine converts file names through the Unix locale: without a UTF-8 one (no LANG, as in
+# minimal containers) a Windows program cannot create a file with a non-ASCII name.
+export LC_ALL=C.UTF-8
 
 # Wine's helper processes (wineserver, services, explorer) outlive the boot; they must not
 # hold the caller's output pipes open.
