@@ -7,6 +7,10 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${TORVANEL_WINDOWS_BUILD_DIR:-"$root/build-windows"}
 
+# The tests handle non-ASCII file names, which Wine converts through the Unix locale: the
+# phase sets its own UTF-8 locale (every Debian has C.UTF-8) instead of taking the caller's.
+export LC_ALL=C.UTF-8
+
 # Wine never runs the benchmarks; the libFuzzer target is off by default.
 "$root/scripts/configure-windows.sh" "$build" -DTORVANEL_BUILD_TESTS=ON -DTORVANEL_BUILD_BENCHMARKS=OFF
 export CCACHE_BASEDIR="$root"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -98,8 +99,13 @@ TEST_F (StandaloneProgram, ShowsTheEditorKeepsItsFoldersAndSavesItsSettingsWhenC
     EXPECT_GE (client.bottom - client.top, 540);
     EXPECT_TRUE (std::filesystem::is_directory (ourFolder / L"Presets"));
 
+    // Closed as its close button does, the program must be gone promptly, not linger.
+    const auto closedAt = std::chrono::steady_clock::now();
     ::PostMessageW (window, WM_CLOSE, 0, 0);
     ASSERT_EQ (::WaitForSingleObject (process.hProcess, 60000), WAIT_OBJECT_0);
+    const std::chrono::duration<double> timeToExit = std::chrono::steady_clock::now() - closedAt;
+    EXPECT_LT (timeToExit.count(), 3.0) << "the program ended " << timeToExit.count() << " s after WM_CLOSE";
+
     DWORD exitCode = 1;
     ::GetExitCodeProcess (process.hProcess, &exitCode);
     EXPECT_EQ (exitCode, 0u);
