@@ -73,3 +73,12 @@ std::optional<float> normalisedValueForText (const juce::AudioProcessorParameter
 
     return value;
 }
+
+std::optional<juce::String> textForNormalisedValue (const juce::AudioProcessorParameter& parameter,
+                                                    double normalised, int maximumLength)
+{
+    if (std::isnan (normalised))
+        return std::nullopt;
+
+    return parameter.getText ((float) juce::jlimit (0.0, 1.0, normalised), maximumLength);
+}

@@ -27,3 +27,9 @@ juce::AudioParameterBoolAttributes withSafeTextReading (juce::AudioParameterBool
 /** The normalised value a text from outside stands for, or nothing when it reads as not a
     number: a host or user is then told that the text means nothing. */
 std::optional<float> normalisedValueForText (const juce::AudioProcessorParameter& parameter, const juce::String& text);
+
+/** The text a host shows for a normalised value it names: nothing for NaN, which stands for
+    no value (the framework would write "nan"); infinities and other values outside 0 to 1
+    give the text of the nearer end of the range. */
+std::optional<juce::String> textForNormalisedValue (const juce::AudioProcessorParameter& parameter,
+                                                    double normalised, int maximumLength);
