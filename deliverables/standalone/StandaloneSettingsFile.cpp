@@ -51,9 +51,12 @@ bool isStateText (const juce::String& text)
 
     for (auto digit : bytes.substr (0, dot))
     {
+        if (digit < '0' || digit > '9')
+            return false;
+
         blobBytes = blobBytes * 10 + (std::size_t) (digit - '0');
 
-        if (digit < '0' || digit > '9' || blobBytes > largestStateBlobBytes)
+        if (blobBytes > largestStateBlobBytes)
             return false;
     }
 
@@ -139,8 +142,8 @@ bool isReadableByTheFramework (std::string_view content)
     if (root == nullptr || ! root->hasTagName (rootTag))
         return false;
 
-    // The values as the framework keeps them: the last of a name counts.
-    juce::StringPairArray values;
+    // The values as the framework keeps them: the last one of each name, names told apart by case.
+    juce::StringPairArray values (false);
 
     for (auto* element : root->getChildWithTagNameIterator (valueTag))
         if (const auto name = element->getStringAttribute (nameAttribute); name.isNotEmpty())
