@@ -41,7 +41,7 @@ protected:
              + "<VALUE name=\"filterState\" val=\"" + stateText.toStdString() + "\"/></PROPERTIES>\n";
     }
 
-    /** The first thing the program's users met: 200000 levels, too deep for the framework. */
+    /** 200000 levels in a value, more than the framework's reader can recurse through. */
     std::string deepSettings() const
     {
         return settingsWith ("<VALUE name=\"deep\">" + repeated ("<a>", 200000) + repeated ("</a>", 200000) + "</VALUE>");
