@@ -149,8 +149,8 @@ bool isReadableByTheFramework (std::string_view content)
         if (const auto name = element->getStringAttribute (nameAttribute); name.isNotEmpty())
             values.set (name, getValueOf (*element));
 
-    for (int index = 0; index < values.size(); ++index)
-        if (! isValueReadableByTheFramework (values.getAllValues()[index]))
+    for (const auto& value : values.getAllValues())
+        if (! isValueReadableByTheFramework (value))
             return false;
 
     return ! values.containsKey (stateKey) || isStateText (values[stateKey]);
@@ -182,7 +182,9 @@ std::unique_ptr<juce::PropertiesFile> openSettings (const juce::PropertiesFile::
 
     const auto content = readContent (file);
 
-    if (content.has_value() && isReadableByTheFramework (viewOf (*content)))
+    // An empty file (a full disk, a crash while saving) holds nothing to keep aside, and the
+    // framework reads it as no settings.
+    if (content.has_value() && (content->isEmpty() || isReadableByTheFramework (viewOf (*content))))
         return std::make_unique<juce::PropertiesFile> (file, options);
 
     const auto state = content.has_value() ? findSavedState (viewOf (*content)) : juce::String();

@@ -44,7 +44,8 @@ constexpr std::size_t maximumFileBytes = getStateTextLength (largestStateBlobByt
     is not a regular file (links followed), is renamed aside as "<name>.unreadable" (or
     "<name>.unreadable-2" and so on up to 100 while those names are taken), and the settings
     start empty but for the state it held when findSavedState finds one. When it cannot be
-    renamed, it stays as it is, and the settings live in memory only. */
+    renamed, it stays as it is, and the settings live in memory only. An empty file is read as
+    no settings, as the framework reads it. */
 std::unique_ptr<juce::PropertiesFile> openSettings (const juce::PropertiesFile::Options& options);
 
 /** True when the framework's PropertiesFile can safely read a settings file with this

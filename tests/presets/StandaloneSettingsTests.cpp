@@ -170,6 +170,18 @@ TEST_F (StandaloneSettingsFile, FilesAsideStayAsTheyAre)
     EXPECT_FALSE (aside (101).exists());
 }
 
+TEST_F (StandaloneSettingsFile, AnEmptyFileIsNoSettingsAndStaysWhereItIs)
+{
+    write (file, {});
+    const auto settings = openSettings (options);
+    EXPECT_TRUE (settings->getAllProperties().getAllKeys().isEmpty());
+    EXPECT_FALSE (aside (1).exists());
+
+    settings->setValue ("windowX", 50);
+    ASSERT_TRUE (settings->saveIfNeeded());
+    EXPECT_TRUE (isReadableByTheFramework (read (file)));
+}
+
 TEST_F (StandaloneSettingsFile, AFolderInItsPlaceIsMovedAside)
 {
     ASSERT_TRUE (file.getChildFile ("inside").create());
