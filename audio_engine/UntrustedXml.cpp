@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -165,12 +166,13 @@ std::vector<juce::String> readAttributeValues (std::string_view startTag)
     text between child elements becomes one text element unless it is all white space, comments
     inside it left out; a CDATA section becomes a text element of its own, kept verbatim.
     Each element's children are gathered until it ends: appending them one by one would walk
-    the siblings every time. */
+    the siblings every time. Levels below levelsKept are skipped, text in them too. */
 class TreeBuilder
 {
 public:
-    TreeBuilder (std::string_view textToParse)
-        : text (textToParse), textForExpat (withReferencesExpatReads (text)), parser (XML_ParserCreate ("UTF-8"))
+    TreeBuilder (std::string_view textToParse, int levelsToKeep)
+        : text (textToParse), textForExpat (withReferencesExpatReads (text)), levelsKept (levelsToKeep),
+          parser (XML_ParserCreate ("UTF-8"))
     {
         if (parser == nullptr)
             return;
@@ -257,10 +259,22 @@ private:
         if (self.refused)
             return;
 
+        if (self.skippedLevels > 0)
+        {
+            ++self.skippedLevels;
+            return;
+        }
+
         self.flushText();
 
         if (self.refused)
             return;
+
+        if ((int) self.openElements.size() >= self.levelsKept)
+        {
+            self.skippedLevels = 1;
+            return;
+        }
 
         std::size_t numAttributes = 0;
 
@@ -298,6 +312,12 @@ private:
         if (self.refused || self.openElements.empty())
             return;
 
+        if (self.skippedLevels > 0)
+        {
+            --self.skippedLevels;
+            return;
+        }
+
         self.flushText();
 
         if (self.refused)
@@ -319,7 +339,7 @@ private:
     {
         auto& self = from (userData);
 
-        if (self.inCdata || self.refused)
+        if (self.inCdata || self.refused || self.skippedLevels > 0)
             return;
 
         const auto start = self.pendingText.size();
@@ -341,7 +361,7 @@ private:
     {
         auto& self = from (userData);
 
-        if (self.refused)
+        if (self.refused || self.skippedLevels > 0)
             return;
 
         self.flushText();
@@ -355,7 +375,7 @@ private:
         auto& self = from (userData);
         self.inCdata = false;
 
-        if (self.refused)
+        if (self.refused || self.skippedLevels > 0)
             return;
 
         const auto* end = self.text.data() + XML_GetCurrentByteIndex (self.parser);
@@ -384,6 +404,7 @@ private:
 
     std::string_view text;
     std::string textForExpat;
+    int levelsKept, skippedLevels = 0;
     XML_Parser parser;
     std::unique_ptr<juce::XmlElement> root;
     std::vector<OpenElement> openElements;
@@ -407,26 +428,46 @@ void removeUnsafeAttributes (juce::XmlElement& element)
     for (auto* child : element.getChildIterator())
         removeUnsafeAttributes (*child);
 }
-} // namespace
 
-std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* text, std::size_t numBytes)
+constexpr int allLevels = std::numeric_limits<int>::max();
+
+std::unique_ptr<juce::XmlElement> parse (const char* text, std::size_t numBytes, std::size_t maximumTextBytes, int levelsKept)
 {
+    // expat takes the length as an int.
+    maximumTextBytes = std::min (maximumTextBytes, (std::size_t) std::numeric_limits<int>::max());
+
     // Looks no further than one byte beyond the longest text accepted.
-    const auto* searchEnd = text + std::min (numBytes, Limits::maximumTextBytes + 1);
+    const auto* searchEnd = text + (numBytes > maximumTextBytes ? maximumTextBytes + 1 : numBytes);
     const auto length = static_cast<std::size_t> (std::find (text, searchEnd, '\0') - text);
     std::string_view view (text, length);
 
-    if (length > Limits::maximumTextBytes || ! isStrictUtf8 (view))
+    if (length > maximumTextBytes || ! isStrictUtf8 (view))
         return {};
 
     // The framework allows white space before the declaration; XML does not.
     while (! view.empty() && isXmlWhitespace (view.front()))
         view.remove_prefix (1);
 
-    auto xml = TreeBuilder (view).parse();
+    auto xml = TreeBuilder (view, levelsKept).parse();
 
     if (xml != nullptr)
         removeUnsafeAttributes (*xml);
 
     return xml;
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* text, std::size_t numBytes)
+{
+    return parse (text, numBytes, Limits::maximumTextBytes, allLevels);
+}
+
+std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* text, std::size_t numBytes, std::size_t maximumTextBytes)
+{
+    return parse (text, numBytes, maximumTextBytes, allLevels);
+}
+
+std::unique_ptr<juce::XmlElement> parseUntrustedXmlTopLevels (const char* text, std::size_t numBytes, std::size_t maximumTextBytes)
+{
+    return parse (text, numBytes, maximumTextBytes, 2);
 }

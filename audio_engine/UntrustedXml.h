@@ -21,3 +21,13 @@
     beyond the longest text accepted. Takes time in proportion to the text.
 */
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* text, std::size_t numBytes);
+
+/** parseUntrustedXml for a kind of document that may be longer than
+    UntrustedXmlLimits::maximumTextBytes: at most maximumTextBytes, every other limit as there. */
+std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* text, std::size_t numBytes, std::size_t maximumTextBytes);
+
+/** The root and its child elements of a document that parseUntrustedXml may refuse for what
+    lies deeper, such as its depth or its number of elements: what any level below holds is
+    checked to be well-formed, but neither kept nor counted. Everything else as
+    parseUntrustedXml with that maximum length. */
+std::unique_ptr<juce::XmlElement> parseUntrustedXmlTopLevels (const char* text, std::size_t numBytes, std::size_t maximumTextBytes);

@@ -3,26 +3,27 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "StandaloneSettingsFile.h"
+
 #include "preset_library/UserApplicationDataFolder.h"
 
 namespace
 {
-/*  JUCE's own standalone application, except for where the settings file lives: JUCE puts
-    it straight into ~/.config on Linux; we keep it in our folder of the per-user
-    application-data folder, beside the presets, as the framework does on Windows.
+/*  JUCE's own standalone application, except for the settings file: JUCE puts it straight
+    into ~/.config on Linux; we keep it in our folder of the per-user application-data folder,
+    beside the presets, as the framework does on Windows. And it is checked before the
+    framework reads it (see StandaloneSettingsFile.h).
 */
 class TorvanelStandaloneApp final : public juce::JUCEApplication
 {
 public:
     TorvanelStandaloneApp()
     {
-        juce::PropertiesFile::Options options;
-        options.applicationName     = getApplicationName();
-        options.filenameSuffix      = ".settings";
-        options.osxLibrarySubFolder = "Application Support";
-        options.folderName          = getUserApplicationDataFolder().getChildFile (getApplicationName())
-                                          .getFullPathName();
-        appProperties.setStorageParameters (options);
+        settingsOptions.applicationName     = getApplicationName();
+        settingsOptions.filenameSuffix      = ".settings";
+        settingsOptions.osxLibrarySubFolder = "Application Support";
+        settingsOptions.folderName          = getUserApplicationDataFolder().getChildFile (getApplicationName())
+                                                  .getFullPathName();
     }
 
     const juce::String getApplicationName() override           { return juce::CharPointer_UTF8 (JucePlugin_Name); }
@@ -32,10 +33,14 @@ public:
 
     void initialise (const juce::String&) override
     {
+        // Only the user's settings: the framework's ApplicationProperties would also open the
+        // settings common to all users, which with our folder are the very same file.
+        settings = standalone_settings::openSettings (settingsOptions);
+
         mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-            appProperties.getUserSettings(),
+            settings.get(),
             false);
 
         mainWindow->setVisible (true);
@@ -44,7 +49,9 @@ public:
     void shutdown() override
     {
         mainWindow = nullptr;
-        appProperties.saveIfNeeded();
+
+        if (settings != nullptr)
+            settings->saveIfNeeded();
     }
 
     void systemRequestedQuit() override
@@ -68,7 +75,8 @@ public:
     }
 
 private:
-    juce::ApplicationProperties appProperties;
+    juce::PropertiesFile::Options settingsOptions;
+    std::unique_ptr<juce::PropertiesFile> settings;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
 };
 } // namespace

@@ -7,6 +7,10 @@
 #   no-server   settings that select JACK while no JACK server runs
 #   no-libjack  the same, with libjack hidden from the dynamic linker as on a machine without
 #               JACK installed
+#   unreadable-settings
+#               a settings file nested 200000 levels deep, which the framework's reader cannot
+#               take: the program must move it aside unchanged and start; started again, it
+#               must read the settings it wrote as usual and leave the file aside alone
 # In every mode the program must show its window, and exit cleanly and write its settings
 # when the window is closed.
 # The JACK server runs with real-time scheduling, as JACK users run it, where this machine
@@ -80,6 +84,40 @@ write_settings() # <mute input: 0 or 1>
 SETTINGS
 }
 
+write_unreadable_settings() # <file>
+{
+    mkdir -p "${1%/*}"
+    {
+        printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES><VALUE name="deep">'
+        printf '%200000s' '' | sed 's| |<a>|g'
+        printf '%200000s' '' | sed 's| |</a>|g'
+        printf '</VALUE></PROPERTIES>\n'
+    } >"$1"
+}
+
+start_program() # in the background as $standalone_pid; waits for its window
+{
+    if [ "$mode" = no-libjack ]; then
+        LD_AUDIT="$tools/libTorvanelHideLibjack.so" "$standalone" >>"$work/standalone.log" 2>&1 &
+    else
+        "$standalone" >>"$work/standalone.log" 2>&1 &
+    fi
+    standalone_pid=$!
+    started_pids+=("$standalone_pid")
+
+    "$tools/TorvanelWindowManagerStandIn" wait "$standalone_pid" 30 || fail "the program showed no window"
+}
+
+close_program() # as its close button does; it must exit cleanly and save its settings
+{
+    "$tools/TorvanelWindowManagerStandIn" close "$standalone_pid" || fail "cannot close the program's window"
+    wait_for_exit "$standalone_pid" 20 || fail "the program did not exit within 20 s of its window closing"
+    local status=0
+    wait "$standalone_pid" || status=$?
+    [ "$status" -eq 0 ] || fail "the program exited with status $status"
+    grep -q 'name="filterState"' "$settings" || fail "the program did not save its state in $settings on exit"
+}
+
 run_session() # one session in its own folder, with its own JACK server
 {
     work=$(mktemp -d "${TMPDIR:-/tmp}/torvanel-standalone-XXXXXX")
@@ -95,8 +133,16 @@ run_session() # one session in its own folder, with its own JACK server
     started_pids+=($!)
     wait_until 10 test -e "$work/x-ready" || fail "cannot prepare the X display"
 
-    # Without JACK the program may fall back on this machine's sound card: input stays muted.
-    if [ "$mode" = jack ]; then write_settings 0; else write_settings 1; fi
+    # Without JACK the program may fall back on this machine's sound card: input stays muted,
+    # as it is by default.
+    case $mode in
+        jack) write_settings 0 ;;
+        unreadable-settings)
+            write_unreadable_settings "$settings"
+            cp "$settings" "$work/unreadable.settings"
+            ;;
+        *) write_settings 1 ;;
+    esac
 
     if [ "$mode" = jack ]; then
         echo "JACK server $JACK_DEFAULT_SERVER: jackd $scheduling -d dummy -r 48000 -p $period"
@@ -111,15 +157,7 @@ run_session() # one session in its own folder, with its own JACK server
         wait_until 10 jack_ports_listed torvanel-test-recorder:in_2 || fail "our JACK client did not start"
     fi
 
-    if [ "$mode" = no-libjack ]; then
-        LD_AUDIT="$tools/libTorvanelHideLibjack.so" "$standalone" >"$work/standalone.log" 2>&1 &
-    else
-        "$standalone" >"$work/standalone.log" 2>&1 &
-    fi
-    standalone_pid=$!
-    started_pids+=("$standalone_pid")
-
-    "$tools/TorvanelWindowManagerStandIn" wait "$standalone_pid" 30 || fail "the program showed no window"
+    start_program
 
     case $mode in
         jack)
@@ -135,14 +173,19 @@ run_session() # one session in its own folder, with its own JACK server
         no-libjack)
             ! has_libjack_mapped "$standalone_pid" || fail "libjack was not hidden from the program"
             ;;
+        unreadable-settings)
+            cmp -s "$work/unreadable.settings" "$settings.unreadable" || fail "the settings file was not moved aside unchanged"
+            ;;
     esac
 
-    "$tools/TorvanelWindowManagerStandIn" close "$standalone_pid" || fail "cannot close the program's window"
-    wait_for_exit "$standalone_pid" 20 || fail "the program did not exit within 20 s of its window closing"
-    status=0
-    wait "$standalone_pid" || status=$?
-    [ "$status" -eq 0 ] || fail "the program exited with status $status"
-    grep -q 'name="filterState"' "$settings" || fail "the program did not save its state in $settings on exit"
+    close_program
+
+    if [ "$mode" = unreadable-settings ]; then
+        start_program
+        close_program
+        cmp -s "$work/unreadable.settings" "$settings.unreadable" || fail "the file moved aside changed"
+        [ ! -e "$settings.unreadable-2" ] || fail "the settings the program wrote were moved aside too"
+    fi
 
     if [ "$mode" = jack ] && ! "$tools/TorvanelBandLevelCheck" "$work/recording.raw"; then
         # Xruns drop or repeat audio, so the levels mean nothing then.
@@ -160,8 +203,8 @@ chrt --fifo 1 true 2>/dev/null && scheduling=--realtime
 
 case $mode in
     jack) attempts=3 ;;
-    no-server | no-libjack) attempts=1 ;;
-    *) echo "usage: standalone-session.sh jack|no-server|no-libjack <standalone> <tools folder>"; exit 2 ;;
+    no-server | no-libjack | unreadable-settings) attempts=1 ;;
+    *) echo "usage: standalone-session.sh jack|no-server|no-libjack|unreadable-settings <standalone> <tools folder>"; exit 2 ;;
 esac
 
 for ((attempt = 1; attempt <= attempts; attempt++)); do

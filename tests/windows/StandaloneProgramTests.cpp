@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <windows.h>
@@ -65,6 +67,22 @@ protected:
                                        nullptr, nullptr, &startup, &process));
     }
 
+    /** Closes the window as its close button does and waits for the program to end; its exit
+        code, or -1 when it does not end within a minute. */
+    long closeAndWait (HWND window)
+    {
+        ::PostMessageW (window, WM_CLOSE, 0, 0);
+        DWORD exitCode = 1;
+
+        if (::WaitForSingleObject (process.hProcess, 60000) != WAIT_OBJECT_0 || ! ::GetExitCodeProcess (process.hProcess, &exitCode))
+            return -1;
+
+        ::CloseHandle (process.hProcess);
+        ::CloseHandle (process.hThread);
+        process = {};
+        return (long) exitCode;
+    }
+
     HWND waitForWindow()
     {
         for (int attempt = 0; attempt < 600; ++attempt)
@@ -81,6 +99,12 @@ protected:
 
     PROCESS_INFORMATION process {};
 };
+
+std::string readFile (const std::filesystem::path& path)
+{
+    std::ifstream in (path, std::ios::binary);
+    return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+}
 } // namespace
 
 TEST_F (StandaloneProgram, ShowsTheEditorKeepsItsFoldersAndSavesItsSettingsWhenClosed)
@@ -113,4 +137,39 @@ TEST_F (StandaloneProgram, ShowsTheEditorKeepsItsFoldersAndSavesItsSettingsWhenC
     const auto settings = ourFolder / L"Torvanel.settings";
     ASSERT_TRUE (std::filesystem::is_regular_file (settings));
     EXPECT_GT (std::filesystem::file_size (settings), 0u);
+}
+
+// The framework's reader recurses once per level: this file used to end the program at start.
+TEST_F (StandaloneProgram, MovesASettingsFileTooDeepForTheFrameworkAsideAndStartsTwice)
+{
+    const auto ourFolder = std::filesystem::path (_wgetenv (L"XDG_CONFIG_HOME")) / L"Torvanel";
+    const auto settings = ourFolder / L"Torvanel.settings";
+    const auto aside = ourFolder / L"Torvanel.settings.unreadable";
+    std::string deep = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"deep\">";
+
+    for (int i = 0; i < 200000; ++i)
+        deep += "<a>";
+
+    for (int i = 0; i < 200000; ++i)
+        deep += "</a>";
+
+    deep += "</VALUE></PROPERTIES>\n";
+    ASSERT_TRUE (std::filesystem::create_directories (ourFolder));
+    std::ofstream (settings, std::ios::binary) << deep;
+
+    start();
+    auto* window = waitForWindow();
+    ASSERT_NE (window, nullptr) << "no window \"Torvanel\" with the deep settings file";
+    EXPECT_EQ (readFile (aside), deep);
+    ASSERT_EQ (closeAndWait (window), 0);
+    EXPECT_NE (readFile (settings).find ("name=\"filterState\""), std::string::npos);
+
+    // The settings it wrote are read as usual; the file aside stays as it was.
+    start();
+    window = waitForWindow();
+    ASSERT_NE (window, nullptr) << "no window \"Torvanel\" on the second start";
+    ASSERT_EQ (closeAndWait (window), 0);
+    EXPECT_NE (readFile (settings).find ("name=\"filterState\""), std::string::npos);
+    EXPECT_EQ (readFile (aside), deep);
+    EXPECT_FALSE (std::filesystem::exists (ourFolder / L"Torvanel.settings.unreadable-2"));
 }
