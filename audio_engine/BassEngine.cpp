@@ -20,6 +20,7 @@ using IntLanes = __m128i;
 
 constexpr float twoPi = 6.2831855f;
 constexpr float pi = 3.1415927f;
+constexpr float inverseTwoPi = 0.15915494f;
 
 float numberOr (float value, float fallback) noexcept { return std::isnan (value) ? fallback : value; }
 
@@ -59,9 +60,27 @@ inline Lanes subtractTwoPiWhere (Lanes mask, Lanes value) noexcept
     return sub (value, _mm_and_ps (mask, splat (twoPi)));
 }
 
+/** Brings a phase of a turn or more into [0, 2pi): whole turns off, then any rounding at
+    either end of the period put right. */
+inline Lanes reduceToOneTurn (Lanes phase) noexcept
+{
+    const auto turns = _mm_cvtepi32_ps (_mm_cvttps_epi32 (mul (phase, splat (inverseTwoPi))));
+    auto reduced = sub (phase, mul (turns, splat (twoPi)));
+    reduced = add (reduced, _mm_and_ps (_mm_cmplt_ps (reduced, _mm_setzero_ps()), splat (twoPi)));
+    return subtractTwoPiWhere (_mm_cmpge_ps (reduced, splat (twoPi)), reduced);
+}
+
+/** Keeps an advanced phase within one period. Above 64 Hz no step reaches a turn and one
+    subtraction is always enough; below it a step can span several turns. */
+template <bool stepsCanReachATurn>
 inline Lanes wrapPhase (Lanes phase) noexcept
 {
-    return subtractTwoPiWhere (_mm_cmpge_ps (phase, splat (twoPi)), phase);
+    phase = subtractTwoPiWhere (_mm_cmpge_ps (phase, splat (twoPi)), phase);
+
+    if constexpr (stepsCanReachATurn)
+        phase = select (_mm_cmpge_ps (phase, splat (twoPi)), reduceToOneTurn (phase), phase);
+
+    return phase;
 }
 
 /** Parabolic sine for a phase in [0, 2pi), with one refinement step. */
@@ -118,7 +137,7 @@ inline Lanes runHighPassSection (Lanes u, Lanes& s1, Lanes& s2, const BlockConst
 
 /** One sample of both channels. The input holds left, right, left, right; the returned
     output holds the written left and right values in lanes 0 and 1. */
-template <bool monoLows, bool drive, bool killTrench>
+template <bool monoLows, bool drive, bool killTrench, bool stepsCanReachATurn>
 forcedinline Lanes processSample (RunningState& st, const BlockConstants& k, Lanes rawInput) noexcept
 {
     const auto zero = _mm_setzero_ps();
@@ -151,16 +170,16 @@ forcedinline Lanes processSample (RunningState& st, const BlockConstants& k, Lan
 
     const auto amount = _mm_min_ps (_mm_max_ps (mul (splat (4.0f), st.envelope), zero), one);
 
-    st.lfoPhase = wrapPhase (add (st.lfoPhase, mul (add (mul (add (mul (splat (3.25f), amount), splat (1.25f)), k.movement),
-                                                        splat (0.35f)),
-                                                    k.phaseStep)));
+    st.lfoPhase = wrapPhase<stepsCanReachATurn> (add (st.lfoPhase, mul (add (mul (add (mul (splat (3.25f), amount), splat (1.25f)), k.movement),
+                                                                            splat (0.35f)),
+                                                                        k.phaseStep)));
     const auto lfo = fastSin (st.lfoPhase);
 
     const auto halveFrom = splat (55.01f);
     auto subFrequency = halveWhere (_mm_cmpge_ps (pitch, halveFrom), pitch);
     subFrequency = halveWhere (_mm_cmpge_ps (subFrequency, halveFrom), subFrequency);
     subFrequency = clampLanes (subFrequency, splat (28.0f), splat (55.0f));
-    st.subPhase = wrapPhase (add (st.subPhase, mul (mul (subFrequency, k.phaseStep), add (mul (k.vibratoDepth, lfo), one))));
+    st.subPhase = wrapPhase<stepsCanReachATurn> (add (st.subPhase, mul (mul (subFrequency, k.phaseStep), add (mul (k.vibratoDepth, lfo), one))));
     const auto subOut = mul (mul (fastSin (st.subPhase), amount), k.subLevel);
 
     // Weight saturates the low-mid band (lanes 0, 1), bite the upper-bass band (lanes 2, 3).
@@ -204,7 +223,7 @@ forcedinline Lanes processSample (RunningState& st, const BlockConstants& k, Lan
 }
 
 /** Runs a block; with one channel, right aliases left and the left lane's store wins. */
-template <bool monoLows, bool drive, bool killTrench>
+template <bool monoLows, bool drive, bool killTrench, bool stepsCanReachATurn>
 void processSamples (RunningState& state, const BlockConstants& constants, float* left, float* right, int numSamples) noexcept
 {
     // Local copies: the sample stores could alias anything reached through a reference,
@@ -219,10 +238,10 @@ void processSamples (RunningState& state, const BlockConstants& constants, float
         const auto l = _mm_loadu_ps (left + i), r = _mm_loadu_ps (right + i);
         const auto first = _mm_unpacklo_ps (l, r), second = _mm_unpackhi_ps (l, r);   // L0 R0 L1 R1, L2 R2 L3 R3
 
-        const auto o0 = processSample<monoLows, drive, killTrench> (st, k, _mm_movelh_ps (first, first));
-        const auto o1 = processSample<monoLows, drive, killTrench> (st, k, _mm_movehl_ps (first, first));
-        const auto o2 = processSample<monoLows, drive, killTrench> (st, k, _mm_movelh_ps (second, second));
-        const auto o3 = processSample<monoLows, drive, killTrench> (st, k, _mm_movehl_ps (second, second));
+        const auto o0 = processSample<monoLows, drive, killTrench, stepsCanReachATurn> (st, k, _mm_movelh_ps (first, first));
+        const auto o1 = processSample<monoLows, drive, killTrench, stepsCanReachATurn> (st, k, _mm_movehl_ps (first, first));
+        const auto o2 = processSample<monoLows, drive, killTrench, stepsCanReachATurn> (st, k, _mm_movelh_ps (second, second));
+        const auto o3 = processSample<monoLows, drive, killTrench, stepsCanReachATurn> (st, k, _mm_movehl_ps (second, second));
 
         const auto lefts01Rights01 = _mm_unpacklo_ps (o0, o1), lefts23Rights23 = _mm_unpacklo_ps (o2, o3);
         _mm_storeu_ps (right + i, _mm_movehl_ps (lefts23Rights23, lefts01Rights01));
@@ -232,7 +251,7 @@ void processSamples (RunningState& state, const BlockConstants& constants, float
     for (; i < numSamples; ++i)
     {
         const auto pair = _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i));
-        const auto output = processSample<monoLows, drive, killTrench> (st, k, _mm_movelh_ps (pair, pair));
+        const auto output = processSample<monoLows, drive, killTrench, stepsCanReachATurn> (st, k, _mm_movelh_ps (pair, pair));
         _mm_store_ss (right + i, _mm_shuffle_ps (output, output, _MM_SHUFFLE (1, 1, 1, 1)));
         _mm_store_ss (left + i, output);
     }
@@ -245,13 +264,21 @@ using BlockFunction = void (*) (RunningState&, const BlockConstants&, float*, fl
 template <int switches>
 constexpr BlockFunction blockFunctionFor()
 {
-    return processSamples<(switches & 1) != 0, (switches & 2) != 0, (switches & 4) != 0>;
+    return processSamples<(switches & 1) != 0, (switches & 2) != 0, (switches & 4) != 0, (switches & 8) != 0>;
 }
 
 constexpr BlockFunction blockFunctions[] {
-    blockFunctionFor<0>(), blockFunctionFor<1>(), blockFunctionFor<2>(), blockFunctionFor<3>(),
-    blockFunctionFor<4>(), blockFunctionFor<5>(), blockFunctionFor<6>(), blockFunctionFor<7>(),
+    blockFunctionFor<0>(),  blockFunctionFor<1>(),  blockFunctionFor<2>(),  blockFunctionFor<3>(),
+    blockFunctionFor<4>(),  blockFunctionFor<5>(),  blockFunctionFor<6>(),  blockFunctionFor<7>(),
+    blockFunctionFor<8>(),  blockFunctionFor<9>(),  blockFunctionFor<10>(), blockFunctionFor<11>(),
+    blockFunctionFor<12>(), blockFunctionFor<13>(), blockFunctionFor<14>(), blockFunctionFor<15>(),
 };
+
+/** The stability triangle of a second-order section, in double precision so that 1 + a2 is exact. */
+bool isStableSection (float a1, float a2) noexcept
+{
+    return std::abs ((double) a2) < 1.0 && std::abs ((double) a1) < 1.0 + (double) a2;
+}
 
 inline Lanes loadPair (const float* values) noexcept
 {
@@ -289,6 +316,32 @@ void BassEngine::prepare (double newSampleRate)
     a1 = (c * -2.0f) / a0;
     a2 = (1.0f - alpha) / a0;
 
+    // Single precision holds this section only between two limits. At 40 Hz and below the
+    // corner is at or above Nyquist and the formula aliases: the whole band lies below 20 Hz, so
+    // nothing passes. Above a few hundred kHz the margin of stability (1 + a1 + a2, about w^2)
+    // nears a2's rounding step: where rounding leaves the section unstable, a2 is rounded up
+    // instead; where that fails, or the margin is over four times the exact one (a resonance,
+    // Q above about 1.4), 20 Hz is out of reach and everything passes, as it tends to as the
+    // rate grows.
+    if (w >= pi)
+    {
+        b0 = b1 = b2 = a1 = a2 = 0.0f;
+    }
+    else
+    {
+        while (! isStableSection (a1, a2) && a2 < 1.0f)
+            a2 = std::nextafter (a2, 2.0f);
+
+        const auto halfSine = std::sin ((double) w * 0.5);
+        const auto exactMargin = 4.0 * halfSine * halfSine / (1.0 + std::sin ((double) w) * std::sqrt (0.5));
+
+        if (! isStableSection (a1, a2) || 1.0 + (double) a1 + (double) a2 > 4.0 * exactMargin)
+        {
+            b0 = 1.0f;
+            b1 = b2 = a1 = a2 = 0.0f;
+        }
+    }
+
     updateRateDependentCoefficients();
 
     for (auto& stage : highPassStages)
@@ -305,6 +358,10 @@ void BassEngine::updateRateDependentCoefficients()
     confidenceDecay = std::exp (-1.0f / (fs * 0.45f));
     pitchSmoothing = 1.0f - std::exp (-1.0f / (fs * 0.035f));
     phaseStep = twoPi / fs;
+
+    // The fastest oscillator is the sub at 55 Hz with 7.5 % vibrato, under 60 Hz: from 64 Hz
+    // up no phase step comes near a turn.
+    phaseStepsCanReachATurn = fs < 64.0f;
 }
 
 void BassEngine::reset()
@@ -418,7 +475,8 @@ void BassEngine::process (juce::AudioBuffer<float>& buffer, const EngineSettings
 
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : left;
-    const auto switches = (settings.monoLows ? 1 : 0) | (settings.drive ? 2 : 0) | (settings.killTrench ? 4 : 0);
+    const auto switches = (settings.monoLows ? 1 : 0) | (settings.drive ? 2 : 0) | (settings.killTrench ? 4 : 0)
+                        | (phaseStepsCanReachATurn ? 8 : 0);
     blockFunctions[switches] (st, k, left, right, numSamples);
 
     hpActive = settings.killTrench;

@@ -72,6 +72,7 @@ private:
     float confidenceDecay = 0.0f;
     float pitchSmoothing = 0.0f;
     float phaseStep = 0.0f;
+    bool phaseStepsCanReachATurn = false;
 
     // The output trim's gain, recomputed only when the trim moves.
     float cachedOutputDb = 0.0f;

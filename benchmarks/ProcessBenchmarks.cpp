@@ -1,6 +1,7 @@
 // Nanoseconds per stereo frame of the block path at 48 kHz: the processor's processBlock,
 // the vector engine alone and the scalar reference model, for small and large blocks,
-// default settings and everything switched on. Prints the model/engine ratio at the end.
+// default settings and everything switched on, and the engine at a rate of 8 Hz. Prints the
+// model/engine ratio at the end.
 
 #include "MeanFigureReporter.h"
 
@@ -138,11 +139,11 @@ void processorBenchmark (benchmark::State& state, Setup setup)
 }
 
 template <typename Engine>
-void engineBenchmark (benchmark::State& state, Setup setup)
+void engineBenchmark (benchmark::State& state, Setup setup, double rate)
 {
     const auto settings = makeSettings (setup);
     auto engine = std::make_unique<Engine>();
-    engine->prepare (sampleRate);
+    engine->prepare (rate);
 
     runBlocks (state, (int) state.range (0), [&] (juce::AudioBuffer<float>& block)
     {
@@ -157,9 +158,12 @@ void registerAll()
     {
         const std::string suffix = std::string ("/") + describe (setup);
         benchmark::RegisterBenchmark (("processBlock" + suffix).c_str(), processorBenchmark, setup)->Arg (32)->Arg (512);
-        benchmark::RegisterBenchmark (("BassEngine" + suffix).c_str(), engineBenchmark<BassEngine>, setup)->Arg (32)->Arg (512);
-        benchmark::RegisterBenchmark (("ScalarBassModel" + suffix).c_str(), engineBenchmark<ScalarBassModel>, setup)->Arg (32)->Arg (512);
+        benchmark::RegisterBenchmark (("BassEngine" + suffix).c_str(), engineBenchmark<BassEngine>, setup, sampleRate)->Arg (32)->Arg (512);
+        benchmark::RegisterBenchmark (("ScalarBassModel" + suffix).c_str(), engineBenchmark<ScalarBassModel>, setup, sampleRate)->Arg (32)->Arg (512);
     }
+
+    // Below 64 Hz the oscillator phases take the path for steps of several turns.
+    benchmark::RegisterBenchmark ("BassEngine/defaults_at_8Hz", engineBenchmark<BassEngine>, Setup::defaults, 8.0)->Arg (512);
 }
 
 /** The engine's speed-up over the scalar model, per configuration, after the table. */

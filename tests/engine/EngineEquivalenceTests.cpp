@@ -311,7 +311,7 @@ TEST_P (EngineEquivalence, MatchesScalarModelBitForBit)
     }
 
     Rng rng (streamCase.seed);
-    SignalSource source (streamCase.seed * 7919u + 1u, std::isfinite (rate) && rate >= 8000.0 ? rate : 48000.0);
+    SignalSource source (streamCase.seed * 7919u + 1u, rate >= 8000.0 && rate <= 192000.0 ? rate : 48000.0);
 
     const auto variants = settingVariants();
     EngineSettings settings;
@@ -405,5 +405,12 @@ INSTANTIATE_TEST_SUITE_P (Streams, EngineEquivalence, ::testing::Values (
     StreamCase { "RateNegative",         true,  -48000.0, 20000,          Plan::random,   false, false, false, 21u },
     StreamCase { "RateNaN",              true,  std::numeric_limits<double>::quiet_NaN(), 20000, Plan::random, false, false, false, 22u },
     StreamCase { "RateHalfHertz",        true,  0.5,      20000,          Plan::variants, false, false, false, 23u },
-    StreamCase { "RateOneHertz",         true,  1.0,      20000,          Plan::random,   false, false, false, 24u }),
+    StreamCase { "RateOneHertz",         true,  1.0,      20000,          Plan::random,   false, false, false, 24u },
+    // Phase steps of several turns, with the high-pass corner beyond Nyquist and below it.
+    StreamCase { "RateEightHertz",       true,  8.0,      20000,          Plan::random,   true,  true,  false, 31u },
+    StreamCase { "RateFiftyHertz",       true,  50.0,     20000,          Plan::random,   true,  true,  false, 27u },
+    // High-pass coefficients that single precision rounds to unstable or resonant sections.
+    StreamCase { "Rate705600",           true,  705600.0, 200000,         Plan::random,   true,  true,  false, 28u },
+    StreamCase { "RateTenMegahertz",     true,  1.0e7,    200000,         Plan::random,   true,  true,  false, 29u },
+    StreamCase { "RateInfinite",         true,  std::numeric_limits<double>::infinity(), 20000, Plan::random, true, true, false, 30u }),
     [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });

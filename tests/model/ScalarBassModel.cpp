@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace
@@ -42,9 +43,28 @@ float clampedTanh (float x) noexcept
     return juce::dsp::FastMathApproximations::tanh (minOf (maxOf (x, -5.0f), 5.0f));
 }
 
+// One subtraction covers every step below a turn; at rates under about 60 Hz a step can
+// span several turns, and those are taken off whole, rounding at either end put right.
 float wrapPhase (float phase) noexcept
 {
-    return phase >= twoPi ? phase - twoPi : phase;
+    phase = phase >= twoPi ? phase - twoPi : phase;
+
+    if (phase >= twoPi)
+    {
+        const float turns = (float) (std::int32_t) (phase * 0.15915494f);
+        phase = phase - turns * twoPi;
+        if (phase < 0.0f)
+            phase = phase + twoPi;
+        if (phase >= twoPi)
+            phase = phase - twoPi;
+    }
+
+    return phase;
+}
+
+bool isStableSection (float a1, float a2) noexcept
+{
+    return std::abs ((double) a2) < 1.0 && std::abs ((double) a1) < 1.0 + (double) a2;
 }
 
 float clampFraction (float value) noexcept
@@ -72,6 +92,28 @@ void ScalarBassModel::prepare (double newSampleRate)
     b2 = b0;
     a1 = (c * -2.0f) / a0;
     a2 = (1.0f - alpha) / a0;
+
+    // With the corner at or above Nyquist nothing passes. Where rounding leaves the section
+    // unstable, a2 is rounded up; where that fails or the section resonates (a stability margin
+    // over four times the exact one), everything passes.
+    if (w >= pi)
+    {
+        b0 = b1 = b2 = a1 = a2 = 0.0f;
+    }
+    else
+    {
+        while (! isStableSection (a1, a2) && a2 < 1.0f)
+            a2 = std::nextafter (a2, 2.0f);
+
+        const double halfSine = std::sin ((double) w * 0.5);
+        const double exactMargin = 4.0 * halfSine * halfSine / (1.0 + std::sin ((double) w) * std::sqrt (0.5));
+
+        if (! isStableSection (a1, a2) || 1.0 + (double) a1 + (double) a2 > 4.0 * exactMargin)
+        {
+            b0 = 1.0f;
+            b1 = b2 = a1 = a2 = 0.0f;
+        }
+    }
 
     reset();
 }
