@@ -50,6 +50,12 @@ const void* getHostExtension (const clap_host*, const char* id)
 }
 } // namespace
 
+// After a report AddressSanitizer would otherwise end the process with Xlib's exit status 1.
+extern "C" const char* __asan_default_options()
+{
+    return "exitcode=23";
+}
+
 int main (int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "destroyed";
