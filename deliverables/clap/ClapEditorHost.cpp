@@ -208,18 +208,22 @@ bool ClapEditorHost::setSize (uint32_t width, uint32_t height)
 
 bool ClapEditorHost::setParent (const clap_window& window)
 {
-    auto* parent = window.api != nullptr && std::strcmp (window.api, getWindowApi()) == 0 ? getNativeParent (window) : nullptr;
-
-    if (editor == nullptr || parent == nullptr)
+    if (editor == nullptr || window.api == nullptr || std::strcmp (window.api, getWindowApi()) != 0)
         return false;
+
+    auto attached = false;
 
     callWithMessageThreadAccess ([&]
     {
-        editor->setVisible (true);
-        editor->addToDesktop (0, parent);
+        if (auto* parent = getNativeParent (window))
+        {
+            editor->setVisible (true);
+            editor->addToDesktop (0, parent);
+            attached = editor->isOnDesktop();
+        }
     });
 
-    return editor->isOnDesktop();
+    return attached;
 }
 
 bool ClapEditorHost::show()

@@ -38,6 +38,8 @@ public:
 private:
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
 
+    /** The host's window, or nullptr when the handle names no window. Needs the message
+        thread's access. */
     static void* getNativeParent (const clap_window& window);
 
     double getScale() const;

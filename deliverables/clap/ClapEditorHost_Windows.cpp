@@ -1,5 +1,7 @@
 #include "ClapEditorHost.h"
 
+#include <windows.h>
+
 namespace torvanel_clap
 {
 const char* ClapEditorHost::getWindowApi()
@@ -9,6 +11,6 @@ const char* ClapEditorHost::getWindowApi()
 
 void* ClapEditorHost::getNativeParent (const clap_window& window)
 {
-    return window.win32;
+    return ::IsWindow (static_cast<HWND> (window.win32)) ? window.win32 : nullptr;
 }
 } // namespace torvanel_clap

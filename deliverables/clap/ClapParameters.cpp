@@ -3,6 +3,7 @@
 #include "audio_engine/ParameterText.h"
 #include "audio_engine/UntrustedText.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace torvanel_clap
@@ -132,14 +133,20 @@ bool ClapParameters::valueToText (clap_id id, double plain, char* display, uint3
     if (parameter == nullptr || display == nullptr || size == 0)
         return false;
 
+    // NaN names no value and has no text; every other value maps as it does for automation.
+    const auto normalised = std::isnan (plain) ? plain : (double) toNormalised (*parameter, plain);
+    auto text = textForNormalisedValue (*parameter, normalised, (int) size - 1);
+
+    if (! text.has_value())
+        return false;
+
     // CLAP has no separate unit field, so the unit joins the text.
-    auto text = parameter->getText (toNormalised (*parameter, plain), (int) size - 1);
     const auto label = parameter->getLabel();
 
     if (label.isNotEmpty())
-        text << " " << label;
+        *text << " " << label;
 
-    copyString (display, size, text);
+    copyString (display, size, *text);
     return true;
 }
 

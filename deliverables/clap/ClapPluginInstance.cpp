@@ -3,6 +3,7 @@
 #include "JuceRuntime.h"
 #include "MessageThreadAccess.h"
 
+#include "audio_engine/HostSampleRate.h"
 #include "audio_engine/TorvanelAudioProcessor.h"
 #include "audio_engine/UntrustedXmlLimits.h"
 
@@ -163,7 +164,7 @@ bool ClapPluginInstance::init()
 //==============================================================================
 bool ClapPluginInstance::activate (double sampleRate, uint32_t, uint32_t maxFrames)
 {
-    if (processor == nullptr || active || sampleRate <= 0.0)
+    if (processor == nullptr || active || ! isUsableHostSampleRate (sampleRate))
         return false;
 
     const auto maxBlock = (int) juce::jmin<uint32_t> (maxFrames, (uint32_t) std::numeric_limits<int>::max());
@@ -393,12 +394,13 @@ bool ClapPluginInstance::saveState (const clap_ostream& stream)
     auto* data = static_cast<const char*> (state.getData());
     auto remaining = (uint64_t) state.getSize();
 
-    // A stream may take less than it is offered.
+    // A stream may take less than it is offered; one that claims more, or a negative count,
+    // has failed.
     while (remaining > 0)
     {
         const auto written = stream.write (&stream, data, remaining);
 
-        if (written <= 0)
+        if (written <= 0 || (uint64_t) written > remaining)
             return false;
 
         data += written;

@@ -6,13 +6,24 @@
 
 #include <X11/Xlib.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
+#include <utility>
 
 using namespace claptest;
 
 namespace
 {
+// X errors that reached the host's handler, read by whichever thread reads them.
+std::atomic<int> hostXErrors { 0 };
+
+int countHostXError (Display*, XErrorEvent*)
+{
+    ++hostXErrors;
+    return 0;
+}
+
 struct XDisplay
 {
     XDisplay() : display (XOpenDisplay (nullptr)) {}
@@ -314,4 +325,62 @@ TEST_F (ClapGui, OpensAndClosesRepeatedlyWithAndWithoutTheHostsLoop)
     }
 
     EXPECT_EQ (countOpenFds(), fdsAfterFirst);
+}
+
+// An id that names no window is refused without an X error reaching the host, whose handler
+// may end the process (Xlib's default one does). A real window is then taken, also without
+// one: the framework names window manager atoms in its requests that a display without a
+// window manager would not have.
+TEST_F (ClapGui, SetParentRefusesIdsOfNoWindowAndNoXErrorReachesTheHost)
+{
+    TestHost host;
+    ASSERT_NE (host.create(), nullptr) << Module::get().error;
+    auto* gui = host.get<clap_plugin_gui> (CLAP_EXT_GUI);
+    ASSERT_NE (gui, nullptr);
+    ASSERT_TRUE (gui->create (host.plugin, CLAP_WINDOW_API_X11, false));
+
+    const auto destroyed = XCreateSimpleWindow (x.display, DefaultRootWindow (x.display), 0, 0, 10, 10, 0, 0, 0);
+    XDestroyWindow (x.display, destroyed);
+    const auto pixmap = XCreatePixmap (x.display, parent, 8, 8, (unsigned int) DefaultDepth (x.display, DefaultScreen (x.display)));
+    XSync (x.display, False);
+
+    hostXErrors = 0;
+    auto* previousHandler = XSetErrorHandler (countHostXError);
+
+    const std::pair<const char*, Window> noWindows[] {
+        { "None", None }, { "a destroyed window", destroyed }, { "a pixmap", pixmap }, { "an id never given out", 0x3fffff7 },
+    };
+
+    clap_window window {};
+    window.api = CLAP_WINDOW_API_X11;
+
+    for (const auto& [what, id] : noWindows)
+    {
+        window.x11 = id;
+        EXPECT_FALSE (gui->set_parent (host.plugin, &window)) << what;
+    }
+
+    TestHost::pumpAll (100);
+    EXPECT_EQ (hostXErrors, 0);
+    EXPECT_TRUE (children().empty());
+
+    window.x11 = parent;
+    EXPECT_TRUE (gui->set_parent (host.plugin, &window));
+    EXPECT_TRUE (gui->show (host.plugin));
+    EXPECT_TRUE (pumpUntil ([&] { return children().size() == 1 && isMapped (children()[0]); }));
+    EXPECT_EQ (hostXErrors, 0) << "from the editor's window in a real parent";
+
+    gui->destroy (host.plugin);
+    XFreePixmap (x.display, pixmap);
+    XSync (x.display, False);
+    XSetErrorHandler (previousHandler);
+}
+
+// A host with Xlib's default error handler ends inside gui.set_parent, holding the message
+// thread, when its window cannot hold the editor (an InputOnly one). The module's shutdown at
+// that exit must not wait for the message thread: the process ends with Xlib's exit status.
+TEST_F (ClapGui, AHostEndedByAnXErrorInsideSetParentEndsWithItsStatus)
+{
+    for (const auto* mode : { "x-error", "x-error-host-loop" })
+        EXPECT_EQ (runToEnd ({ TORVANEL_CLAP_EXIT_HOST_PATH, mode }, 30), "exit status 1") << mode;
 }

@@ -14,6 +14,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -420,6 +421,28 @@ TEST (ClapParams, NotANumberFromTheHostIsIgnoredAndInfinityClamps)
     }
 }
 
+// NaN names no value, so it has no text; an infinity names the end of the range it points to.
+TEST (ClapParams, NotANumberHasNoTextAndInfinitiesNameTheEndsOfTheRange)
+{
+    auto host = createOrFail();
+    ASSERT_NE (host, nullptr);
+    auto* params = host->get<clap_plugin_params> (CLAP_EXT_PARAMS);
+    ASSERT_NE (params, nullptr);
+
+    constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr auto inf = std::numeric_limits<double>::infinity();
+
+    for (const auto& expected : expectedParameters)
+    {
+        SCOPED_TRACE (expected.id);
+        char text[64] = {};
+        EXPECT_FALSE (params->value_to_text (host->plugin, parameterId (expected.id), nan, text, sizeof (text)));
+        EXPECT_FALSE (params->value_to_text (host->plugin, parameterId (expected.id), -nan, text, sizeof (text)));
+        EXPECT_EQ (textOf (*host, expected.id, inf), expected.maximumText);
+        EXPECT_EQ (textOf (*host, expected.id, -inf), expected.minimumText);
+    }
+}
+
 TEST (ClapParams, FlushAppliesEventsInOrderWithoutEchoingThem)
 {
     auto host = createOrFail();
@@ -484,6 +507,49 @@ TEST (ClapState, SavesTheProcessorsBlobAndRestoresItByteForByte)
     OutputEvents out;
     restored->get<clap_plugin_params> (CLAP_EXT_PARAMS)->flush (restored->plugin, nullptr, out.list());
     EXPECT_TRUE (out.recorded.empty());
+}
+
+// A stream that claims to have taken more than it was offered, or a negative count, has
+// failed; the plug-in never steps past its state on such a claim.
+TEST (ClapState, SaveFailsOnAStreamThatMisreportsWhatItTook)
+{
+    auto host = createOrFail();
+    ASSERT_NE (host, nullptr);
+    auto* state = host->get<clap_plugin_state> (CLAP_EXT_STATE);
+    const auto saved = saveState (*host);
+
+    struct MisreportingStream
+    {
+        int64_t (*report) (uint64_t offered);
+        std::vector<uint8_t> taken;
+        clap_ostream stream {};
+    };
+
+    const std::pair<const char*, int64_t (*) (uint64_t)> reports[] {
+        { "one byte more than offered", [] (uint64_t offered) { return (int64_t) offered + 1; } },
+        { "the largest count", [] (uint64_t) { return std::numeric_limits<int64_t>::max(); } },
+        { "a negative count", [] (uint64_t) -> int64_t { return -100; } },
+    };
+
+    for (const auto& [what, report] : reports)
+    {
+        MisreportingStream out { report, {}, {} };
+        out.stream.ctx = &out;
+        out.stream.write = [] (const clap_ostream* s, const void* buffer, uint64_t size) -> int64_t
+        {
+            // Reads what it is offered, as a host's copy would (up to a bound that keeps a wrapped
+            // size from taking the test down with it).
+            auto& self = *static_cast<MisreportingStream*> (s->ctx);
+            auto* bytes = static_cast<const uint8_t*> (buffer);
+            self.taken.insert (self.taken.end(), bytes, bytes + std::min<uint64_t> (size, 1u << 16));
+            return self.report (size);
+        };
+
+        EXPECT_FALSE (state->save (host->plugin, &out.stream)) << what;
+        EXPECT_EQ (out.taken, saved) << what << ": offered the state once, and nothing beyond it";
+    }
+
+    EXPECT_EQ (saveState (*host), saved);
 }
 
 TEST (ClapState, LoadSaysWhetherTheBlobWasRestoredAndChangesNothingWhenNot)

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -60,6 +61,65 @@ std::unique_ptr<TestHost> prepareHost (const clapscenario::Scenario& scenario, b
     }
 
     return host;
+}
+
+/** The bass test signal through a fresh plug-in at the given rate and announced maximum, in
+    blocks of the given length without events; nothing when activation is refused. */
+std::optional<clapscenario::Samples> renderSignal (double rate, uint32_t maxFrames, uint32_t blockFrames)
+{
+    TestHost host;
+
+    if (host.create() == nullptr)
+    {
+        ADD_FAILURE() << "could not create the plug-in: " << Module::get().error;
+        return std::nullopt;
+    }
+
+    auto* plugin = host.plugin;
+
+    if (! plugin->activate (plugin, rate, 1, maxFrames))
+        return std::nullopt;
+
+    auto output = makeBassTestSignal (clapscenario::numFrames, 2, rate);
+    std::vector<float> left (blockFrames), right (blockFrames);
+    float* channels[] { left.data(), right.data() };
+    clap_audio_buffer buffer { channels, nullptr, 2, 0, 0 };
+    plugin->start_processing (plugin);
+
+    for (uint32_t start = 0; start < (uint32_t) clapscenario::numFrames; start += blockFrames)
+    {
+        const auto length = std::min (blockFrames, (uint32_t) clapscenario::numFrames - start);
+
+        for (uint32_t i = 0; i < length; ++i)
+        {
+            left[i] = output[2 * (start + i)];
+            right[i] = output[2 * (start + i) + 1];
+        }
+
+        clap_process process {};
+        process.steady_time = start;
+        process.frames_count = length;
+        process.audio_inputs = &buffer;
+        process.audio_outputs = &buffer;
+        process.audio_inputs_count = 1;
+        process.audio_outputs_count = 1;
+
+        if (plugin->process (plugin, &process) != CLAP_PROCESS_CONTINUE)
+        {
+            ADD_FAILURE() << "processing failed at frame " << start;
+            break;
+        }
+
+        for (uint32_t i = 0; i < length; ++i)
+        {
+            output[2 * (start + i)] = left[i];
+            output[2 * (start + i) + 1] = right[i];
+        }
+    }
+
+    plugin->stop_processing (plugin);
+    plugin->deactivate (plugin);
+    return output;
 }
 } // namespace
 
@@ -176,5 +236,60 @@ TEST (ClapProcessingVariants, NonFiniteAutomationLeavesNoTrace)
             else
                 EXPECT_NEAR (decibelsOfLastHalfSecond (*output), decibelsOfLastHalfSecond (*cleanOutput), 0.5);
         }
+    }
+}
+
+// A rate that is not finite or not positive is refused; at any other the output peaks no more
+// than 1 dB above its highest at ordinary rates (8 to 192 kHz), however far the engine has to
+// stretch its oscillators.
+TEST (ClapProcessingVariants, RatesThatAreNoRateAreRefusedAndNoneMakesTheOutputLoud)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+
+    for (const auto rate : { nan, -nan, inf, -inf, 0.0, -44100.0 })
+        EXPECT_FALSE (renderSignal (rate, 512, 512).has_value()) << rate;
+
+    const auto peakAt = [] (double rate)
+    {
+        const auto output = renderSignal (rate, 512, 512);
+        EXPECT_TRUE (output.has_value()) << rate << " Hz refused";
+        EXPECT_TRUE (output.has_value() && std::all_of (output->begin(), output->end(), [] (float x) { return std::isfinite (x); }))
+            << rate << " Hz";
+
+        float peak = 0.0f;
+        for (const auto sample : output.value_or (clapscenario::Samples {}))
+            peak = std::max (peak, std::abs (sample));
+        return peak;
+    };
+
+    float highestOrdinaryPeak = 0.0f;
+    for (const auto rate : { 8000.0, 48000.0, 192000.0 })
+        highestOrdinaryPeak = std::max (highestOrdinaryPeak, peakAt (rate));
+
+    ASSERT_GT (highestOrdinaryPeak, 0.1f);
+    const auto bound = highestOrdinaryPeak * std::pow (10.0f, 1.0f / 20.0f);
+
+    for (const auto rate : { 1.0, 8.0, 28.0, 30.0, 1.0e7, 1.0e308 })
+        EXPECT_LE (peakAt (rate), bound) << rate << " Hz";
+}
+
+// A block longer than the announced maximum, and any maximum at all, give what blocks of the
+// announced length give.
+TEST (ClapProcessingVariants, BlocksBeyondTheAnnouncedMaximumGiveTheSameOutput)
+{
+    const auto expected = renderSignal (clapscenario::sampleRate, 512, 512);
+    ASSERT_TRUE (expected.has_value());
+
+    struct Shape
+    {
+        uint32_t maxFrames, blockFrames;
+    };
+
+    for (const auto shape : { Shape { 4096, 8192 }, Shape { 0, 64 }, Shape { 1, 64 }, Shape { 3, 3 }, Shape { 511, 1000 } })
+    {
+        SCOPED_TRACE (std::to_string (shape.blockFrames) + " frames after a maximum of " + std::to_string (shape.maxFrames));
+        const auto output = renderSignal (clapscenario::sampleRate, shape.maxFrames, shape.blockFrames);
+        ASSERT_TRUE (output.has_value());
+        EXPECT_TRUE (sameBits (*output, *expected, 2));
     }
 }

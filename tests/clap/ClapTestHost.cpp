@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -503,6 +504,37 @@ std::optional<clapscenario::Samples> renderReference (const clapscenario::Scenar
     if (! samples.empty())
         std::memcpy (samples.data(), bytes.data(), samples.size() * sizeof (float));
     return cache[scenario.name] = samples;
+}
+
+std::string runToEnd (std::vector<std::string> arguments, int watchdogSeconds)
+{
+    std::vector<char*> argv;
+
+    for (auto& argument : arguments)
+        argv.push_back (argument.data());
+
+    argv.push_back (nullptr);
+    pid_t pid = 0;
+
+    if (arguments.empty() || ::posix_spawn (&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return "not started";
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (watchdogSeconds);
+
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        int status = 0;
+
+        if (::waitpid (pid, &status, WNOHANG) == pid)
+            return WIFEXITED (status) ? "exit status " + std::to_string (WEXITSTATUS (status))
+                                      : "signal " + std::to_string (WTERMSIG (status));
+
+        ::usleep (10000);
+    }
+
+    ::kill (pid, SIGKILL);
+    ::waitpid (pid, nullptr, 0);
+    return "hung";
 }
 
 int countOpenFds()

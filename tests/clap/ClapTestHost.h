@@ -158,4 +158,9 @@ std::optional<clapscenario::Samples> renderReference (const clapscenario::Scenar
 
 /** Number of open file descriptors of this process. */
 int countOpenFds();
+
+/** Runs a program with this process's environment and says how it ended: "exit status N",
+    "signal N", or, when it has not ended after the watchdog's time and had to be killed,
+    "hung". The watchdog only stops a hang; it measures nothing. */
+std::string runToEnd (std::vector<std::string> arguments, int watchdogSeconds);
 } // namespace claptest

@@ -216,3 +216,24 @@ TEST_F (ClapModuleOnWindows, EmbedsTheEditorInTheHostsWindowAndRemovesIt)
     EXPECT_TRUE (childWindowsOf (parent).empty());
     ::DestroyWindow (parent);
 }
+
+TEST_F (ClapModuleOnWindows, RefusesAParentHandleThatNamesNoWindow)
+{
+    const auto* gui = static_cast<const clap_plugin_gui*> (plugin->get_extension (plugin, CLAP_EXT_GUI));
+    ASSERT_NE (gui, nullptr);
+    ASSERT_TRUE (gui->create (plugin, CLAP_WINDOW_API_WIN32, false));
+
+    auto* destroyed = ::CreateWindowExW (0, L"STATIC", L"Gone", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE (destroyed, nullptr);
+    ::DestroyWindow (destroyed);
+
+    for (auto* handle : { (HWND) nullptr, destroyed, (HWND) (intptr_t) 0x7ffffff0 })
+    {
+        clap_window window {};
+        window.api = CLAP_WINDOW_API_WIN32;
+        window.win32 = handle;
+        EXPECT_FALSE (gui->set_parent (plugin, &window)) << handle;
+    }
+
+    gui->destroy (plugin);
+}

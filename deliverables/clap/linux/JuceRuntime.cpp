@@ -2,12 +2,15 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
 #include "JuceRuntime.h"
+#include "MessageThreadAccess.h"
 
 #include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace torvanel_clap
 {
@@ -19,9 +22,82 @@ constexpr uint32_t timerPeriodMs = 16;
 // Bounds one timer tick when something keeps posting messages.
 constexpr int maxMessagesPerTick = 256;
 
+// JUCE's shutdown waits for its threads, and the message thread for whoever holds its lock.
+// An exit from inside a call that has the message thread's access (an X error handler or a
+// host callback that ends the process) leaves the message thread parked on this thread's
+// lock, or leaves this thread, the message thread itself, halfway through JUCE's work and
+// perhaps inside Xlib with the display locked; an exit on one of JUCE's own threads would
+// have that thread wait for itself. The shutdown would never end.
+bool shutdownWouldNeverEnd()
+{
+    return isInsideMessageThreadCall() || juce::Thread::getCurrentThread() != nullptr;
+}
+
+// An exit handler registered while exit runs is called next, with exit's status: the process
+// ends there with that status, before any more of its exit handlers run beside JUCE's threads.
+void endProcessWithExitStatus()
+{
+    if (on_exit ([] (int status, void*) { std::_Exit (status); }, nullptr) != 0)
+        std::_Exit (EXIT_FAILURE);
+}
+
 struct ShutdownWhenStaticsEnd
 {
-    ~ShutdownWhenStaticsEnd() { JuceRuntime::shutdown(); }
+    ~ShutdownWhenStaticsEnd()
+    {
+        if (shutdownWouldNeverEnd())
+            endProcessWithExitStatus();
+        else
+            JuceRuntime::shutdown();
+    }
+};
+
+/** Makes the window manager's atoms that JUCE looks up without making them and then names in
+    requests regardless: WM_PROTOCOLS on every window it creates, WM_STATE whenever it asks
+    whether a window is minimised. On a display without a window manager they do not exist,
+    and the server answers those requests with BadAtom for atom 0, which reaches the host's X
+    error handler. A running window manager has made them already, so nothing changes there.
+
+    The connection stays open until JUCE has its own, so that a server with no other client
+    does not reset and forget them in between.
+*/
+class WindowManagerAtoms final
+{
+public:
+    WindowManagerAtoms()
+    {
+        auto* openDisplay = reinterpret_cast<decltype (&XOpenDisplay)> (x11.getFunction ("XOpenDisplay"));
+        auto* internAtoms = reinterpret_cast<decltype (&XInternAtoms)> (x11.getFunction ("XInternAtoms"));
+        closeDisplay = reinterpret_cast<decltype (&XCloseDisplay)> (x11.getFunction ("XCloseDisplay"));
+
+        if (openDisplay == nullptr || internAtoms == nullptr || closeDisplay == nullptr)
+            return;
+
+        // The display JUCE opens.
+        const auto* name = std::getenv ("DISPLAY");
+        display = openDisplay (name != nullptr && *name != 0 ? name : ":0.0");
+
+        if (display == nullptr)
+            return;
+
+        char* names[] { const_cast<char*> ("WM_PROTOCOLS"), const_cast<char*> ("WM_TAKE_FOCUS"),
+                        const_cast<char*> ("WM_DELETE_WINDOW"), const_cast<char*> ("WM_STATE") };
+        Atom atoms[std::size (names)] {};
+        internAtoms (display, names, (int) std::size (names), False, atoms);
+    }
+
+    ~WindowManagerAtoms()
+    {
+        if (display != nullptr)
+            closeDisplay (display);
+    }
+
+private:
+    juce::DynamicLibrary x11 { "libX11.so.6" };
+    decltype (&XCloseDisplay) closeDisplay = nullptr;
+    ::Display* display = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (WindowManagerAtoms)
 };
 } // namespace
 
@@ -45,9 +121,15 @@ private:
 };
 
 JuceRuntime::JuceRuntime()
-    : messageThread (std::make_unique<juce::SharedResourcePointer<juce::MessageThread>>()),
-      fdListener (std::make_unique<FdListener> (*this))
 {
+    {
+        // JUCE's message thread opens JUCE's display as it starts.
+        const WindowManagerAtoms windowManagerAtoms;
+        messageThread = std::make_unique<juce::SharedResourcePointer<juce::MessageThread>>();
+    }
+
+    fdListener = std::make_unique<FdListener> (*this);
+
     // A host may exit without the entry's deinit while JUCE's message and timer threads run.
     // Made now, after JUCE has made its own statics, this one is destroyed before them (at the
     // process's end, or when the module is unloaded) and shuts JUCE down while it still can;
@@ -140,6 +222,7 @@ const void* JuceRuntime::getMessageLoopExtension (const char* id)
 
 void JuceRuntime::handleFd (int fd)
 {
+    const ScopedMessageThreadCall call;
     juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
 }
 
@@ -147,6 +230,8 @@ void JuceRuntime::handleTimer (const clap_plugin* plugin, clap_id id)
 {
     if (plugin != registeredWith.plugin || id != timerId)
         return;
+
+    const ScopedMessageThreadCall call;
 
     for (int i = 0; i < maxMessagesPerTick; ++i)
         if (! juce::dispatchNextMessageOnSystemQueue (true))
