@@ -1,6 +1,7 @@
 #include "RawVst3Host.h"
 
-// A Linux host enters the module with its library handle and leaves it before unloading.
+// A Linux host enters the module with its library handle and leaves it before unloading;
+// it embeds views in X11 windows.
 namespace rawhost
 {
 bool Module::enter()
@@ -16,5 +17,10 @@ void Module::exit()
 
     if (const auto exitFunction = (Exit) library.getFunction ("ModuleExit"))
         exitFunction();
+}
+
+Steinberg::FIDString getNativeViewType()
+{
+    return Steinberg::kPlatformTypeX11EmbedWindowID;
 }
 } // namespace rawhost

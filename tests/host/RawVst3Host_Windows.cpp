@@ -1,6 +1,7 @@
 #include "RawVst3Host.h"
 
-// A Windows host calls the module's InitDll after loading it and ExitDll before unloading.
+// A Windows host calls the module's InitDll after loading it and ExitDll before unloading;
+// it embeds views in HWNDs.
 namespace rawhost
 {
 bool Module::enter()
@@ -16,5 +17,10 @@ void Module::exit()
 
     if (const auto exitFunction = (Exit) library.getFunction ("ExitDll"))
         exitFunction();
+}
+
+Steinberg::FIDString getNativeViewType()
+{
+    return Steinberg::kPlatformTypeHWND;
 }
 } // namespace rawhost
