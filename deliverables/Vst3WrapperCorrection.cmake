@@ -1,12 +1,14 @@
 # JUCE 7.0.5's VST3 wrapper trusts its host more than a plug-in may: host text, parameter
-# values and state blobs reach the framework unchecked. The build corrects its own copies of
+# values, state blobs and streams, block lengths, sample rates, indexes, speaker arrangements
+# and window sizes reach the framework unchecked. The build corrects its own copies of
 # the two framework files concerned (juce_VST3Common.h and juce_VST3_Wrapper.cpp) in the build
 # folder and compiles the VST3 module from them; the installed framework stays as it is.
 # Each correction below is a pair of texts, the framework's and ours. Configuring fails when
 # a framework text is not found exactly once, so a different framework version is looked at
 # again rather than built half corrected. Where a correction needs a rule of ours, the
 # corrected wrapper calls the product's own code (audio_engine/UntrustedText.h,
-# audio_engine/ParameterText.h, vst3/Vst3SavedState.h) instead of holding the logic itself.
+# audio_engine/ParameterText.h, audio_engine/HostSampleRate.h, vst3/Vst3SavedState.h,
+# vst3/Vst3BlockSlicer.h) instead of holding the logic itself.
 
 # --- juce_audio_processors/format_types/juce_VST3Common.h ------------------------------------
 
@@ -257,7 +259,15 @@ set(stateTrailer_corrected [[
         return true;
     }]])
 
-set(stateResultFromData_original [[
+# Reading the state stream. The wrapper read a stream that offers its size chunk after chunk
+# into the start of its buffer, so a host whose reads deliver a few bytes each (as IBStream
+# allows) lost the state; it took a read's count as it came, so a negative count sized an
+# allocation; and it buffered a stream of unknown size to its end before looking at it.
+# Vst3SavedState::readStream gathers short reads, refuses a count no read can have, and stops
+# one byte beyond the largest state the module accepts; the quirks for particular hosts stay
+# as they were. A stream that cannot be read, or holds nothing, answers kResultFalse, and so
+# does a blob the processor refuses, which changes nothing.
+set(stateStream_original [[
     void loadStateData (const void* data, int size)
     {
        #if JUCE_VST3_CAN_REPLACE_VST2
@@ -268,8 +278,94 @@ set(stateResultFromData_original [[
     }
 
     bool readFromMemoryStream (IBStream* state)
-    {]])
-set(stateResultFromData_corrected [[
+    {
+        FUnknownPtr<ISizeableStream> s (state);
+        Steinberg::int64 size = 0;
+
+        if (s != nullptr
+             && s->getStreamSize (size) == kResultOk
+             && size > 0
+             && size < 1024 * 1024 * 100) // (some hosts seem to return junk for the size)
+        {
+            MemoryBlock block (static_cast<size_t> (size));
+
+            // turns out that Cubase 9 might give you the incorrect stream size :-(
+            Steinberg::int32 bytesRead = 1;
+            int len;
+
+            for (len = 0; bytesRead > 0 && len < static_cast<int> (block.getSize()); len += bytesRead)
+                if (state->read (block.getData(), static_cast<int32> (block.getSize()), &bytesRead) != kResultOk)
+                    break;
+
+            if (len == 0)
+                return false;
+
+            block.setSize (static_cast<size_t> (len));
+
+            // Adobe Audition CS6 hack to avoid trying to use corrupted streams:
+            if (getHostType().isAdobeAudition())
+                if (block.getSize() >= 5 && memcmp (block.getData(), "VC2!E", 5) == 0)
+                    return false;
+
+            loadStateData (block.getData(), (int) block.getSize());
+            return true;
+        }
+
+        return false;
+    }
+
+    bool readFromUnknownStream (IBStream* state)
+    {
+        MemoryOutputStream allData;
+
+        {
+            const size_t bytesPerBlock = 4096;
+            HeapBlock<char> buffer (bytesPerBlock);
+
+            for (;;)
+            {
+                Steinberg::int32 bytesRead = 0;
+                auto status = state->read (buffer, (Steinberg::int32) bytesPerBlock, &bytesRead);
+
+                if (bytesRead <= 0 || (status != kResultTrue && ! getHostType().isWavelab()))
+                    break;
+
+                allData.write (buffer, static_cast<size_t> (bytesRead));
+            }
+        }
+
+        const size_t dataSize = allData.getDataSize();
+
+        if (dataSize <= 0 || dataSize >= 0x7fffffff)
+            return false;
+
+        loadStateData (allData.getData(), (int) dataSize);
+        return true;
+    }
+
+    tresult PLUGIN_API setState (IBStream* state) override
+    {
+        // The VST3 spec requires that this function is called from the UI thread.
+        // If this assertion fires, your host is misbehaving!
+        assertHostMessageThread();
+
+        if (state == nullptr)
+            return kInvalidArgument;
+
+        FUnknownPtr<IBStream> stateRefHolder (state); // just in case the caller hasn't properly ref-counted the stream object
+
+        if (state->seek (0, IBStream::kIBSeekSet, nullptr) == kResultTrue)
+        {
+            if (! getHostType().isFruityLoops() && readFromMemoryStream (state))
+                return kResultTrue;
+
+            if (readFromUnknownStream (state))
+                return kResultTrue;
+        }
+
+        return kResultFalse;
+    }]])
+set(stateStream_corrected [[
     bool loadStateData (const void* data, int size)
     {
        #if JUCE_VST3_CAN_REPLACE_VST2
@@ -279,51 +375,41 @@ set(stateResultFromData_corrected [[
         return setStateInformation (data, size);
     }
 
-    bool readFromMemoryStream (IBStream* state, bool& restored)
-    {]])
+    tresult PLUGIN_API setState (IBStream* state) override
+    {
+        // The VST3 spec requires that this function is called from the UI thread.
+        // If this assertion fires, your host is misbehaving!
+        assertHostMessageThread();
 
-set(stateResultFromMemoryStream_original [[
-            loadStateData (block.getData(), (int) block.getSize());
-            return true;
-        }
+        if (state == nullptr)
+            return kInvalidArgument;
 
-        return false;
-    }
+        FUnknownPtr<IBStream> stateRefHolder (state); // just in case the caller hasn't properly ref-counted the stream object
 
-    bool readFromUnknownStream (IBStream* state)
-    {]])
-set(stateResultFromMemoryStream_corrected [[
-            restored = loadStateData (block.getData(), (int) block.getSize());
-            return true;
-        }
+        if (state->seek (0, IBStream::kIBSeekSet, nullptr) != kResultTrue)
+            return kResultFalse;
 
-        return false;
-    }
+        // Fruity Loops' stream is read as one of unknown size.
+        FUnknownPtr<ISizeableStream> sizeable (state);
+        Steinberg::int64 size = 0;
+        const auto isSized = ! getHostType().isFruityLoops()
+                          && sizeable != nullptr
+                          && sizeable->getStreamSize (size) == kResultOk
+                          && size > 0;
 
-    bool readFromUnknownStream (IBStream* state, bool& restored)
-    {]])
+        // Wavelab's reads may fail and still deliver.
+        const auto block = Vst3SavedState::readStream (*state, isSized ? size : 0, getHostType().isWavelab());
 
-set(stateResultFromUnknownStream_original [[
-        loadStateData (allData.getData(), (int) dataSize);
-        return true;]])
-set(stateResultFromUnknownStream_corrected [[
-        restored = loadStateData (allData.getData(), (int) dataSize);
-        return true;]])
+        if (! block.has_value() || block->isEmpty())
+            return kResultFalse;
 
-set(stateResult_original [[
-            if (! getHostType().isFruityLoops() && readFromMemoryStream (state))
-                return kResultTrue;
+        // Adobe Audition CS6 hack to avoid trying to use corrupted streams:
+        if (isSized && getHostType().isAdobeAudition())
+            if (block->getSize() >= 5 && memcmp (block->getData(), "VC2!E", 5) == 0)
+                return kResultFalse;
 
-            if (readFromUnknownStream (state))
-                return kResultTrue;]])
-set(stateResult_corrected [[
-            auto restored = false;
-
-            if (! getHostType().isFruityLoops() && readFromMemoryStream (state, restored))
-                return restored ? kResultTrue : kResultFalse;
-
-            if (readFromUnknownStream (state, restored))
-                return restored ? kResultTrue : kResultFalse;]])
+        return loadStateData (block->getData(), (int) block->getSize()) ? kResultTrue : kResultFalse;
+    }]])
 
 # ----------------------------------------------------------------------------------------------
 
@@ -370,8 +456,7 @@ function(torvanel_correct_vst3_wrapper target)
     _torvanel_write_corrected_copy("${modulesPath}/${wrapper}" "${correctedRoot}/${wrapper}"
         relativeIncludes bypassTextRule nanFromProcessing nanFromController textToValue textToProgram
         trackName hostName menuGroupName menuItemName
-        privateBypass stateTrailer stateResultFromData stateResultFromMemoryStream
-        stateResultFromUnknownStream stateResult)
+        privateBypass stateTrailer stateStream)
 
     # The framework's VST3 wrapper target hands its module a source that only includes the
     # wrapper; the module compiles the corrected wrapper in its place.

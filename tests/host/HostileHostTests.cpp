@@ -1,17 +1,23 @@
 // The built VST3 module driven through its VST3 interfaces by a host that sends what no
-// well-behaved host would: text that is not a value or not even text, non-finite values and
-// forged state. The sanitizer phase runs these against the instrumented module.
+// well-behaved host would: text that is not a value or not even text, non-finite values,
+// forged state, blocks longer than announced, unusable sample rates, streams that read short
+// or lie, indexes out of range and absurd window sizes. The sanitizer phase runs these
+// against the instrumented module.
 
 #include "RawVst3Host.h"
 #include "ReferenceSignal.h"
 
+#include "fuzz/HangWatchdog.h"
 #include "support/HangingXmlTexts.h"
+#include "support/LargeStateDocuments.h"
+#include "support/MessageLoop.h"
 #include "support/SameBits.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -19,9 +25,12 @@
 namespace
 {
 using namespace rawhost;
+using Steinberg::int32;
+using Steinberg::int64;
 using Steinberg::kResultFalse;
 using Steinberg::kResultOk;
 using Steinberg::kResultTrue;
+namespace Vst = Steinberg::Vst;
 
 constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
 constexpr auto infinity = std::numeric_limits<double>::infinity();
@@ -418,4 +427,130 @@ TEST_F (HostedRawHost, ReadsTheHostsNameOnlyWithinItsBuffer)
         EXPECT_EQ (plugin->getParameters().size(), 11u);
     }
 }
+
+//==============================================================================
+/** A state with every parameter away from its default, the plug-in that saved it, and the
+    largest state the module accepts: the longest text the processor reads in its blob
+    (header, text, closing zero byte) and the wrapper's trailer as it writes it. */
+struct SavedState
+{
+    explicit SavedState (Plugin& plugin)
+    {
+        for (const auto& parameter : plugin.getParameters())
+            plugin.getController().setParamNormalized (parameter.id, parameter.defaultValue > 0.5 ? 0.0 : 1.0);
+
+        bytes = plugin.getState();
+        largestAccepted = 8 + UntrustedXmlLimits::maximumTextBytes + 1 + trailerOf (bytes).getSize();
+    }
+
+    juce::MemoryBlock bytes;
+    size_t largestAccepted;
+};
+
+TEST_F (HostedRawHost, RestoresStateFromStreamsThatReadShort)
+{
+    const auto original = makePlugin();
+    ASSERT_NE (original, nullptr);
+    const SavedState saved (*original);
+
+    for (const auto tellsItsSize : { true, false })
+    {
+        for (const auto bytesPerRead : { 1, 7, 100 })
+        {
+            SCOPED_TRACE (juce::String (bytesPerRead) + " bytes per read, " + (tellsItsSize ? "sized" : "no size"));
+            const auto plugin = makePlugin();
+            ASSERT_NE (plugin, nullptr);
+
+            StreamShape shape;
+            shape.tellsItsSize = tellsItsSize;
+            shape.bytesPerRead = bytesPerRead;
+            BlobStream stream (saved.bytes, shape);
+
+            EXPECT_EQ (plugin->setState (stream), kResultTrue);
+            EXPECT_EQ (plugin->getState(), saved.bytes);
+
+            for (const auto& parameter : plugin->getParameters())
+                EXPECT_EQ (plugin->getController().getParamNormalized (parameter.id), original->getController().getParamNormalized (parameter.id))
+                    << parameter.title;
+        }
+    }
+}
+
+// A stream that counts what no read can have read, or never ends, is refused, and is read no
+// further than one byte beyond the largest state the module accepts; a hang aborts the test.
+TEST_F (HostedRawHost, RefusesStreamsThatMiscountOrNeverEndAndReadsNoFurtherThanItCanUse)
+{
+    const auto plugin = makePlugin();
+    ASSERT_NE (plugin, nullptr);
+    const SavedState saved (*plugin);
+    ASSERT_EQ (plugin->setState (saved.bytes), kResultTrue);
+
+    const auto trailer = trailerOf (saved.bytes);
+    const auto withTrailer = [&] (std::vector<std::uint8_t> blob)
+    {
+        return withProcessorBlob (blob.data(), blob.size(), saved.bytes);
+    };
+
+    // The longest text in a blob and the trailer fill the largest state exactly.
+    const auto largest = withTrailer (wrapTextInStateBlob (largestate::withLength (UntrustedXmlLimits::maximumTextBytes)));
+    ASSERT_EQ (largest.getSize(), saved.largestAccepted);
+    auto oneByteMore = wrapTextInStateBlob (largestate::withLength (UntrustedXmlLimits::maximumTextBytes));
+    oneByteMore.push_back (0);
+
+    struct Case
+    {
+        std::string what;
+        juce::MemoryBlock content;
+        StreamShape shape;
+        bool isAccepted;
+    };
+
+    const auto shaped = [] (std::function<void (StreamShape&)> change)
+    {
+        StreamShape shape;
+        change (shape);
+        return shape;
+    };
+
+    const Case cases[] {
+        { "negative count", saved.bytes, shaped ([] (auto& s) { s.reportedCount = [] (int32, int32) { return -100; }; }), false },
+        { "negative count, 7 bytes per read", saved.bytes, shaped ([] (auto& s) { s.bytesPerRead = 7; s.reportedCount = [] (int32 n, int32) { return n == 7 ? n : -1; }; }), false },
+        { "lowest count", saved.bytes, shaped ([] (auto& s) { s.reportedCount = [] (int32, int32) { return std::numeric_limits<int32>::min(); }; }), false },
+        { "one more than asked", saved.bytes, shaped ([] (auto& s) { s.reportedCount = [] (int32, int32 asked) { return asked + 1; }; }), false },
+        { "endless", {}, shaped ([] (auto& s) { s.endless = true; }), false },
+        { "endless after the state, claiming 2 MB", saved.bytes, shaped ([] (auto& s) { s.endless = true; s.bytesPerRead = 100; s.claimedSize = 2 << 20; }), false },
+        { "endless, claiming 50 MB", saved.bytes, shaped ([] (auto& s) { s.endless = true; s.claimedSize = 50 << 20; }), false },
+        { "endless, claiming the largest size", {}, shaped ([] (auto& s) { s.endless = true; s.claimedSize = std::numeric_limits<int64>::max(); }), false },
+        { "the largest state", largest, {}, true },
+        { "the largest state, 100 bytes per read", largest, shaped ([] (auto& s) { s.bytesPerRead = 100; }), true },
+        { "one byte more", withTrailer (oneByteMore), {}, false },
+    };
+
+    HangWatchdog watchdog;
+
+    for (const auto& c : cases)
+    {
+        for (const auto tellsItsSize : { true, false })
+        {
+            SCOPED_TRACE (c.what + (tellsItsSize ? ", sized" : ", no size"));
+            ASSERT_EQ (plugin->setState (saved.bytes), kResultTrue);
+
+            auto shape = c.shape;
+            shape.tellsItsSize = tellsItsSize;
+            BlobStream stream (c.content, shape);
+
+            watchdog.begin (nullptr, 0, "reading a stream: " + c.what);
+            EXPECT_EQ (plugin->setState (stream), c.isAccepted ? kResultTrue : kResultFalse);
+            watchdog.end();
+
+            EXPECT_LE (stream.getBytesDelivered(), (int64) saved.largestAccepted + 1);
+
+            if (! c.isAccepted)
+            {
+                EXPECT_EQ (plugin->getState(), saved.bytes);
+            }
+        }
+    }
+}
+
 } // namespace
