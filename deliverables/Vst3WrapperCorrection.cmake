@@ -43,8 +43,10 @@ set(relativeIncludes_corrected [[
 #include <juce_audio_processors/utilities/juce_FlagCache.h>
 #include <juce_audio_processors/format_types/juce_VST3Common.h>
 
+#include "audio_engine/HostSampleRate.h"
 #include "audio_engine/ParameterText.h"
 #include "audio_engine/UntrustedText.h"
+#include "deliverables/vst3/Vst3BlockSlicer.h"
 #include "deliverables/vst3/Vst3SavedState.h"]])
 
 # The wrapper's own Bypass switch read host text with the framework's whole-number reading,
@@ -411,6 +413,114 @@ set(stateStream_corrected [[
         return loadStateData (block->getData(), (int) block->getSize()) ? kResultTrue : kResultFalse;
     }]])
 
+# Processing. A host may send a block longer than the longest it announced in
+# setupProcessing (or any block after announcing none), and the wrapper copied every block
+# through its buffers of the announced length: a write past their end. The wrapper prepares
+# for the length Vst3BlockSlicer gives (the announced one within bounds, 1024 for none) and
+# takes a longer block in slices of that length, each as the host's block seen from one
+# sample on, with the process context moved on to that sample; the block's parameter changes
+# apply at its start, as before. A block of fewer than no samples is refused untouched, and a
+# sample rate that is not finite or not positive is refused as setupProcessing's failure.
+set(negativeBlock_original [[
+        if ((processSetup.symbolicSampleSize == Vst::kSample64) != pluginInstance->isUsingDoublePrecision())
+            return kResultFalse;]])
+set(negativeBlock_corrected [[
+        if ((processSetup.symbolicSampleSize == Vst::kSample64) != pluginInstance->isUsingDoublePrecision())
+            return kResultFalse;
+
+        if (data.numSamples < 0)
+            return kResultFalse;]])
+
+set(unusableSampleRate_original [[
+        if (canProcessSampleSize (newSetup.symbolicSampleSize) != kResultTrue)
+            return kResultFalse;]])
+set(unusableSampleRate_corrected [[
+        if (canProcessSampleSize (newSetup.symbolicSampleSize) != kResultTrue)
+            return kResultFalse;
+
+        if (! isUsableHostSampleRate (newSetup.sampleRate))
+            return kResultFalse;]])
+
+set(preparedLength_original [[
+    void preparePlugin (double sampleRate, int bufferSize, CallPrepareToPlay callPrepareToPlay)
+    {
+        auto& p = getPluginInstance();
+]])
+set(preparedLength_corrected [[
+    void preparePlugin (double sampleRate, int announcedBufferSize, CallPrepareToPlay callPrepareToPlay)
+    {
+        auto& p = getPluginInstance();
+        const auto bufferSize = Vst3BlockSlicer::getPreparedLength (announcedBufferSize);
+]])
+
+set(slicerPrepared_original [[
+        bufferMapper.updateFromProcessor (p);
+        bufferMapper.prepare (bufferSize);]])
+set(slicerPrepared_corrected [[
+        bufferMapper.updateFromProcessor (p);
+        bufferMapper.prepare (bufferSize);
+
+        const auto mostChannels = [] (const std::vector<DynamicChannelMapping>& map)
+        {
+            return std::accumulate (map.begin(), map.end(), 0, [] (int most, const auto& bus) { return jmax (most, (int) bus.size()); });
+        };
+
+        blockSlicer.prepare (bufferSize,
+                             (int) bufferMapper.getInputMap().size(),
+                             (int) bufferMapper.getOutputMap().size(),
+                             jmax (mostChannels (bufferMapper.getInputMap()), mostChannels (bufferMapper.getOutputMap())));]])
+
+set(slicedBlocks_original [[
+    template <typename FloatType>
+    void processAudio (Vst::ProcessData& data)
+    {]])
+set(slicedBlocks_corrected [[
+    template <typename FloatType>
+    void processAudio (Vst::ProcessData& data)
+    {
+        const auto sliceLength = blockSlicer.getPreparedLength();
+
+        if (data.numSamples <= sliceLength)
+        {
+            processAudioSlice<FloatType> (data);
+            return;
+        }
+
+        // Whether the buses fit is decided once for the block, as for a block of legal length.
+        const auto fits = [] (Vst::AudioBusBuffers* buses, Steinberg::int32 numBuses, const std::vector<DynamicChannelMapping>& map)
+        {
+            return validateLayouts<FloatType> (buses, buses + countValidBuses<FloatType> (buses, numBuses), map);
+        };
+
+        const auto inputsFit  = fits (data.inputs,  data.numInputs,  bufferMapper.getInputMap());
+        const auto outputsFit = fits (data.outputs, data.numOutputs, bufferMapper.getOutputMap());
+
+        for (int start = 0; start < data.numSamples; start += sliceLength)
+        {
+            if (start > 0)
+                Vst3BlockSlicer::advance (processContext, sliceLength);
+
+            processAudioSlice<FloatType> (blockSlicer.getSlice<FloatType> (data, start, inputsFit, outputsFit));
+        }
+
+        if (! outputsFit)
+            Vst3BlockSlicer::clearOutputs<FloatType> (data);
+    }
+
+    template <typename FloatType>
+    void processAudioSlice (Vst::ProcessData& data)
+    {]])
+
+set(slicerMember_original [[
+    MidiBuffer midiBuffer;
+    ClientBufferMapper bufferMapper;
+]])
+set(slicerMember_corrected [[
+    MidiBuffer midiBuffer;
+    ClientBufferMapper bufferMapper;
+    Vst3BlockSlicer blockSlicer;
+]])
+
 # ----------------------------------------------------------------------------------------------
 
 # Writes the corrected copy of a framework file: each name after the two paths stands for a
@@ -456,7 +566,8 @@ function(torvanel_correct_vst3_wrapper target)
     _torvanel_write_corrected_copy("${modulesPath}/${wrapper}" "${correctedRoot}/${wrapper}"
         relativeIncludes bypassTextRule nanFromProcessing nanFromController textToValue textToProgram
         trackName hostName menuGroupName menuItemName
-        privateBypass stateTrailer stateStream)
+        privateBypass stateTrailer stateStream
+        negativeBlock unusableSampleRate preparedLength slicerPrepared slicedBlocks slicerMember)
 
     # The framework's VST3 wrapper target hands its module a source that only includes the
     # wrapper; the module compiles the corrected wrapper in its place.
@@ -475,5 +586,7 @@ function(torvanel_correct_vst3_wrapper target)
     set_property(TARGET ${wrapperTarget} PROPERTY INTERFACE_SOURCES "${wrapperSources}")
 
     # What the corrected wrapper calls besides the shared code.
-    target_sources(${target} PRIVATE "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/vst3/Vst3SavedState.cpp")
+    target_sources(${target} PRIVATE
+        "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/vst3/Vst3BlockSlicer.cpp"
+        "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/vst3/Vst3SavedState.cpp")
 endfunction()

@@ -429,6 +429,260 @@ TEST_F (HostedRawHost, ReadsTheHostsNameOnlyWithinItsBuffer)
 }
 
 //==============================================================================
+ParamID findParameter (const std::vector<ParameterInfo>& parameters, const char* title)
+{
+    const auto found = std::find_if (parameters.begin(), parameters.end(), [&] (const auto& p) { return p.title == title; });
+    return found != parameters.end() ? found->id : Vst::kNoParamId;
+}
+
+double peakOf (const hostrender::Samples& samples)
+{
+    double peak = 0.0;
+
+    for (const auto sample : samples)
+        peak = std::max (peak, (double) std::abs (sample));
+
+    return peak;
+}
+
+// A block may be longer than the host announced, or come after a maximum of zero. Such a
+// block must sound exactly as the same audio in blocks of the length the module prepared for,
+// a parameter change at its start included.
+TEST_F (HostedRawHost, ProcessesBlocksLongerThanAnnouncedAsBlocksOfThePreparedLength)
+{
+    struct Shape
+    {
+        const char* what;
+        int32 announced;
+        int blockLength;
+        int32 prepared; // and the blocks of the equivalent render, when not shorter
+    };
+
+    const Shape shapes[] {
+        { "8 times the announced 512", 512, 4096, 512 },
+        { "128 times the announced 512", 512, 65536, 512 },
+        { "4096 after a maximum of 0", 0, 4096, 1024 },
+        { "64 after a maximum of 0", 0, 64, 1024 },
+        { "4096 after a negative maximum", -512, 4096, 1024 },
+        { "4096 after the largest maximum", std::numeric_limits<int32>::max(), 4096, 1 << 20 },
+    };
+
+    const auto input = hostrender::makeTestSignal (2);
+    constexpr int changeAtFrame = 65536;
+
+    const auto renderWith = [&] (int32 announced, int blockLength)
+    {
+        const auto plugin = makePlugin();
+
+        if (plugin == nullptr || ! plugin->prepare (hostrender::sampleRate, announced))
+        {
+            ADD_FAILURE() << "no plug-in processing after a maximum of " << announced;
+            return hostrender::Samples();
+        }
+
+        const auto depth = findParameter (plugin->getParameters(), "Depth");
+
+        return plugin->render (input,
+                               [&] (int block, ParameterChanges& changes)
+                               {
+                                   if (block * blockLength == changeAtFrame)
+                                       changes.add (depth, 0.9);
+                               },
+                               {}, blockLength);
+    };
+
+    for (const auto& shape : shapes)
+    {
+        SCOPED_TRACE (shape.what);
+        const auto output = renderWith (shape.announced, shape.blockLength);
+        EXPECT_TRUE (sameBits (output, renderWith (shape.prepared, std::min (shape.blockLength, (int) shape.prepared)), 2));
+    }
+}
+
+// Buses the wrapper cannot take as they come (a host ignoring the layout) are treated in a
+// long block as in blocks of legal length: the processor hears silence, or the outputs are
+// silenced.
+TEST_F (HostedRawHost, TreatsBusesItCannotTakeInALongBlockAsInLegalOnes)
+{
+    const auto input = hostrender::makeTestSignal (2);
+
+    // Blocks of the test signal from its start, on buses of these channel counts.
+    const auto process = [&] (Plugin& plugin, int numInputChannels, int numOutputChannels, int blockLength, int numFrames)
+    {
+        std::vector<std::vector<float>> in ((size_t) numInputChannels), out ((size_t) numOutputChannels);
+        std::vector<float*> inPointers, outPointers;
+        std::vector<float> output;
+
+        for (auto& channel : in)
+            inPointers.push_back ((channel.resize ((size_t) blockLength), channel.data()));
+
+        for (auto& channel : out)
+            outPointers.push_back ((channel.resize ((size_t) blockLength, 7.0f), channel.data()));
+
+        for (int start = 0; start < numFrames; start += blockLength)
+        {
+            for (size_t channel = 0; channel < in.size(); ++channel)
+                for (int i = 0; i < blockLength; ++i)
+                    in[channel][(size_t) i] = input[(size_t) ((start + i) * 2) + channel % 2];
+
+            Vst::AudioBusBuffers inputBus, outputBus;
+            inputBus.numChannels = numInputChannels;
+            outputBus.numChannels = numOutputChannels;
+            inputBus.channelBuffers32 = inPointers.data();
+            outputBus.channelBuffers32 = outPointers.data();
+
+            Vst::ProcessData data;
+            data.processMode = Vst::kRealtime;
+            data.symbolicSampleSize = Vst::kSample32;
+            data.numSamples = blockLength;
+            data.numInputs = data.numOutputs = 1;
+            data.inputs = &inputBus;
+            data.outputs = &outputBus;
+            EXPECT_EQ (plugin.getProcessor().process (data), kResultTrue);
+
+            for (int i = 0; i < blockLength; ++i)
+                for (const auto& channel : out)
+                    output.push_back (channel[(size_t) i]);
+        }
+
+        return output;
+    };
+
+    for (const auto& [numInputChannels, numOutputChannels] : { std::pair { 1, 2 }, { 2, 1 }, { 3, 3 } })
+    {
+        SCOPED_TRACE (std::to_string (numInputChannels) + " in, " + std::to_string (numOutputChannels) + " out");
+        std::vector<float> outputs[2];
+
+        for (const auto blockLength : { 4096, 512 })
+        {
+            const auto plugin = makePlugin();
+            ASSERT_NE (plugin, nullptr);
+            ASSERT_TRUE (plugin->prepare (hostrender::sampleRate, 512));
+            process (*plugin, 2, 2, 512, 8192); // sound in the engine first
+            outputs[blockLength == 512] = process (*plugin, numInputChannels, numOutputChannels, blockLength, 8192);
+        }
+
+        EXPECT_TRUE (sameBits (outputs[0], outputs[1], numOutputChannels));
+        EXPECT_TRUE (std::none_of (outputs[0].begin(), outputs[0].end(), [] (float sample) { return sample == 7.0f; }));
+    }
+}
+
+TEST_F (HostedRawHost, RefusesANegativeBlockLengthAndTouchesNothing)
+{
+    const auto plugin = makePlugin();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->prepare());
+    const auto input = hostrender::makeTestSignal (2);
+    const auto reference = plugin->render (input);
+    const auto mix = findParameter (plugin->getParameters(), "Mix");
+
+    for (const auto length : { -1, -512, std::numeric_limits<int32>::min() })
+    {
+        SCOPED_TRACE (length);
+        const auto restarted = makePlugin();
+        ASSERT_NE (restarted, nullptr);
+        ASSERT_TRUE (restarted->prepare());
+
+        std::array<std::vector<float>, 2> in, out;
+        std::array<float*, 2> inPointers {}, outPointers {};
+
+        for (size_t channel = 0; channel < 2; ++channel)
+        {
+            in[channel].assign ((size_t) hostrender::blockSize, 0.5f);
+            out[channel].assign ((size_t) hostrender::blockSize, 7.0f);
+            inPointers[channel] = in[channel].data();
+            outPointers[channel] = out[channel].data();
+        }
+
+        Vst::AudioBusBuffers inputBus, outputBus;
+        inputBus.numChannels = outputBus.numChannels = 2;
+        inputBus.channelBuffers32 = inPointers.data();
+        outputBus.channelBuffers32 = outPointers.data();
+
+        ParameterChanges changes;
+        changes.add (mix, 0.25);
+
+        Vst::ProcessData data;
+        data.processMode = Vst::kRealtime;
+        data.symbolicSampleSize = Vst::kSample32;
+        data.numSamples = length;
+        data.numInputs = data.numOutputs = 1;
+        data.inputs = &inputBus;
+        data.outputs = &outputBus;
+        data.inputParameterChanges = &changes;
+
+        EXPECT_EQ (restarted->getProcessor().process (data), kResultFalse);
+
+        for (const auto& channel : out)
+            EXPECT_TRUE (std::all_of (channel.begin(), channel.end(), [] (float sample) { return sample == 7.0f; }));
+
+        EXPECT_TRUE (sameBits (restarted->render (input), reference, 2)) << "the block's parameter change was applied";
+    }
+}
+
+// A rate that is not finite or not positive is refused, and leaves the set-up as it was; any
+// other rate keeps the output's peak near its highest at ordinary rates.
+TEST_F (HostedRawHost, RefusesUnusableSampleRatesAndStaysAsLoudAtAnyOther)
+{
+    struct Rate
+    {
+        double rate;
+        bool isUsable;
+    };
+
+    const Rate rates[] {
+        { nan, false }, { infinity, false }, { -infinity, false }, { 0.0, false }, { -44100.0, false },
+        { 1.0, true }, { 8.0, true }, { 28.0, true }, { 30.0, true },
+        { 8000.0, true }, { 48000.0, true }, { 192000.0, true },
+    };
+
+    const auto input = hostrender::makeTestSignal (2);
+    hostrender::Samples reference;
+
+    {
+        const auto plugin = makePlugin();
+        ASSERT_NE (plugin, nullptr);
+        ASSERT_TRUE (plugin->prepare());
+        reference = plugin->render (input);
+    }
+
+    std::vector<std::pair<double, double>> peaks;
+
+    for (const auto& r : rates)
+    {
+        SCOPED_TRACE (describe (r.rate) + " Hz");
+        const auto plugin = makePlugin();
+        ASSERT_NE (plugin, nullptr);
+
+        if (! r.isUsable)
+        {
+            ASSERT_EQ (plugin->setupProcessing (hostrender::sampleRate, hostrender::blockSize), kResultOk);
+            EXPECT_EQ (plugin->setupProcessing (r.rate, hostrender::blockSize), kResultFalse);
+            ASSERT_TRUE (plugin->activate());
+            EXPECT_TRUE (sameBits (plugin->render (input), reference, 2));
+            continue;
+        }
+
+        ASSERT_TRUE (plugin->prepare (r.rate));
+        const auto output = plugin->render (input);
+        ASSERT_TRUE (std::all_of (output.begin(), output.end(), [] (float sample) { return std::isfinite (sample); }));
+        peaks.emplace_back (r.rate, peakOf (output));
+    }
+
+    double highestOrdinaryPeak = 0.0;
+
+    for (const auto& [rate, peak] : peaks)
+        if (rate >= 8000.0)
+            highestOrdinaryPeak = std::max (highestOrdinaryPeak, peak);
+
+    ASSERT_GT (highestOrdinaryPeak, 0.1);
+
+    for (const auto& [rate, peak] : peaks)
+        EXPECT_LE (juce::Decibels::gainToDecibels (peak), juce::Decibels::gainToDecibels (highestOrdinaryPeak) + 1.0)
+            << rate << " Hz peaks at " << peak << ", the ordinary rates at " << highestOrdinaryPeak;
+}
+
+//==============================================================================
 /** A state with every parameter away from its default, the plug-in that saved it, and the
     largest state the module accepts: the longest text the processor reads in its blob
     (header, text, closing zero byte) and the wrapper's trailer as it writes it. */
