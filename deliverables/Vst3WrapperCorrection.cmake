@@ -521,6 +521,163 @@ set(slicerMember_corrected [[
     Vst3BlockSlicer blockSlicer;
 ]])
 
+# Indexes and sizes from the host. The SDK's parameter container indexes its vector with
+# at(), so getParameterInfo with an index out of range threw through the host; a unit index
+# of the lowest 32-bit number overflowed; getUnitByBus answered the root unit for any bus,
+# and the bus calls took any direction that is not the input as the output. Each answers
+# failure now for what the plug-in does not have.
+set(parameterInfoIndex_original [[
+    //==============================================================================
+    tresult PLUGIN_API getMidiControllerAssignment]])
+set(parameterInfoIndex_corrected [[
+    //==============================================================================
+    tresult PLUGIN_API getParameterInfo (Steinberg::int32 paramIndex, Vst::ParameterInfo& info) override
+    {
+        if (! isPositiveAndBelow (paramIndex, parameters.getParameterCount()))
+            return kResultFalse;
+
+        return EditController::getParameterInfo (paramIndex, info);
+    }
+
+    // A NaN names no value.
+    tresult PLUGIN_API getParamStringByValue (Vst::ParamID tag, Vst::ParamValue valueNormalized, Vst::String128 string) override
+    {
+        if (std::isnan (valueNormalized))
+            return kResultFalse;
+
+        return EditController::getParamStringByValue (tag, valueNormalized, string);
+    }
+
+    //==============================================================================
+    tresult PLUGIN_API getMidiControllerAssignment]])
+
+set(unitIndex_original [[
+        if (auto* group = parameterGroups[unitIndex - 1])]])
+set(unitIndex_corrected [[
+        if (auto* group = unitIndex > 0 ? parameterGroups[unitIndex - 1] : nullptr)]])
+
+set(unitByBus_original [[
+    tresult PLUGIN_API getUnitByBus (Vst::MediaType, Vst::BusDirection, Steinberg::int32, Steinberg::int32, Vst::UnitID& unitId) override
+    {
+        unitId = Vst::kRootUnitId;
+        return kResultOk;
+    }]])
+set(unitByBus_corrected [[
+    tresult PLUGIN_API getUnitByBus (Vst::MediaType type, Vst::BusDirection dir, Steinberg::int32 busIndex,
+                                     Steinberg::int32 channel, Vst::UnitID& unitId) override
+    {
+        const auto isInput = (dir == Vst::kInput);
+
+        const auto hasChannel = [&]
+        {
+            if (dir != Vst::kInput && dir != Vst::kOutput)
+                return false;
+
+            if (type == Vst::kAudio)
+            {
+                auto* bus = audioProcessor->getBus (isInput, busIndex);
+                return bus != nullptr && isPositiveAndBelow (channel, bus->getLastEnabledLayout().size());
+            }
+
+            // A MIDI bus has its 16 channels.
+            return type == Vst::kEvent
+                && busIndex == 0
+                && isPositiveAndBelow (channel, 16)
+                && (isInput ? JucePlugin_WantsMidiInput != 0 : JucePlugin_ProducesMidiOutput != 0);
+        }();
+
+        if (! hasChannel)
+            return kResultFalse;
+
+        unitId = Vst::kRootUnitId;
+        return kResultOk;
+    }]])
+
+set(busCountDirection_original [[
+        if (type == Vst::kAudio)
+            return getNumAudioBuses (dir == Vst::kInput);]])
+set(busCountDirection_corrected [[
+        if (dir != Vst::kInput && dir != Vst::kOutput)
+            return 0;
+
+        if (type == Vst::kAudio)
+            return getNumAudioBuses (dir == Vst::kInput);]])
+
+set(busInfoDirection_original [[
+    tresult PLUGIN_API getBusInfo (Vst::MediaType type, Vst::BusDirection dir,
+                                   Steinberg::int32 index, Vst::BusInfo& info) override
+    {]])
+set(busInfoDirection_corrected [[
+    tresult PLUGIN_API getBusInfo (Vst::MediaType type, Vst::BusDirection dir,
+                                   Steinberg::int32 index, Vst::BusInfo& info) override
+    {
+        if (dir != Vst::kInput && dir != Vst::kOutput)
+        {
+            zerostruct (info);
+            return kResultFalse;
+        }
+]])
+
+set(activateBusDirection_original [[
+        // The host is misbehaving! The plugin must be deactivated before setting new arrangements.
+        jassert (! active);
+]])
+set(activateBusDirection_corrected [[
+        // The host is misbehaving! The plugin must be deactivated before setting new arrangements.
+        jassert (! active);
+
+        if (dir != Vst::kInput && dir != Vst::kOutput)
+            return kResultFalse;
+]])
+
+set(busArrangementDirection_original [[
+    tresult PLUGIN_API getBusArrangement (Vst::BusDirection dir, Steinberg::int32 index, Vst::SpeakerArrangement& arr) override
+    {]])
+set(busArrangementDirection_corrected [[
+    tresult PLUGIN_API getBusArrangement (Vst::BusDirection dir, Steinberg::int32 index, Vst::SpeakerArrangement& arr) override
+    {
+        if (dir != Vst::kInput && dir != Vst::kOutput)
+            return kResultFalse;
+]])
+
+# The framework reads an arrangement speaker by speaker and negates the 64-bit number of a
+# speaker it does not know, which for the top bit is the lowest 64-bit number. An
+# arrangement naming a speaker VST3 does not define (above kSpeakerBrr; all bits set, say),
+# a negative count or a missing list is refused before anything is read, and more buses than
+# the processor has are refused too (the framework answered `false`, which is kResultOk).
+# Arrangements of defined speakers go on as before: those the processor cannot take
+# (anything but mono or stereo) are refused after the framework has moved the buses to the
+# nearest layout it takes.
+set(arrangementBits_original [[
+        if (numIns > numInputBuses || numOuts > numOutputBuses)
+            return false;]])
+set(arrangementBits_corrected [[
+        if (numIns > numInputBuses || numOuts > numOutputBuses)
+            return kResultFalse;
+
+        if (numIns < 0 || numOuts < 0 || (numIns > 0 && inputs == nullptr) || (numOuts > 0 && outputs == nullptr))
+            return kResultFalse;
+
+        const auto namesDefinedSpeakers = [] (Vst::SpeakerArrangement arrangement)
+        {
+            return (arrangement & ~((Vst::kSpeakerBrr << 1) - 1)) == 0;
+        };
+
+        if (! std::all_of (inputs, inputs + numIns, namesDefinedSpeakers)
+            || ! std::all_of (outputs, outputs + numOuts, namesDefinedSpeakers))
+            return kResultFalse;]])
+
+# A NaN or a value beyond the range for a value's text: the framework wrote "nan" for NaN
+# and converted a value beyond float's range to float, which is undefined. The text is our
+# rule's: infinities and other values beyond the range name its nearer end (NaN is refused
+# before, in getParamStringByValue).
+set(valueText_original [[
+            else
+                toString128 (result, param.getText ((float) value, 128));]])
+set(valueText_corrected [[
+            else
+                toString128 (result, textForNormalisedValue (param, value, 128).value_or (String()));]])
+
 # ----------------------------------------------------------------------------------------------
 
 # Writes the corrected copy of a framework file: each name after the two paths stands for a
@@ -567,7 +724,9 @@ function(torvanel_correct_vst3_wrapper target)
         relativeIncludes bypassTextRule nanFromProcessing nanFromController textToValue textToProgram
         trackName hostName menuGroupName menuItemName
         privateBypass stateTrailer stateStream
-        negativeBlock unusableSampleRate preparedLength slicerPrepared slicedBlocks slicerMember)
+        negativeBlock unusableSampleRate preparedLength slicerPrepared slicedBlocks slicerMember
+        parameterInfoIndex unitIndex unitByBus busCountDirection busInfoDirection activateBusDirection
+        busArrangementDirection arrangementBits valueText)
 
     # The framework's VST3 wrapper target hands its module a source that only includes the
     # wrapper; the module compiles the corrected wrapper in its place.

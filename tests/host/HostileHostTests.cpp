@@ -807,4 +807,217 @@ TEST_F (HostedRawHost, RefusesStreamsThatMiscountOrNeverEndAndReadsNoFurtherThan
     }
 }
 
+//==============================================================================
+// Each call names something the plug-in does not have.
+TEST_F (HostedRawHost, AnswersIndexesOutOfRangeWithFailure)
+{
+    const auto plugin = makePlugin();
+    ASSERT_NE (plugin, nullptr);
+    auto& component = plugin->getComponent();
+    auto& controller = plugin->getController();
+    auto* processor = &plugin->getProcessor();
+
+    Steinberg::FUnknownPtr<Vst::IUnitInfo> controllerUnits (&controller), componentUnits (&component);
+    Steinberg::FUnknownPtr<Vst::IMidiMapping> midiMapping (&controller);
+    ASSERT_TRUE (controllerUnits != nullptr && componentUnits != nullptr);
+
+    const auto numParameters = controller.getParameterCount();
+    const auto numUnits = controllerUnits->getUnitCount();
+    const auto programList = [&]
+    {
+        Vst::ProgramListInfo info {};
+        return controllerUnits->getProgramListCount() > 0 && controllerUnits->getProgramListInfo (0, info) == kResultTrue ? info.id : Vst::kNoProgramListId;
+    }();
+
+    constexpr auto lowest = std::numeric_limits<int32>::min();
+    constexpr auto highest = std::numeric_limits<int32>::max();
+    constexpr auto noDirection = (Vst::BusDirection) 2;
+    constexpr auto noMediaType = (Vst::MediaType) 2;
+    constexpr ParamID noParameter = 0x7ffffff0;
+
+    Vst::ParameterInfo parameterInfo {};
+    Vst::UnitInfo unitInfo {};
+    Vst::ProgramListInfo listInfo {};
+    Vst::BusInfo busInfo {};
+    Vst::String128 text {};
+    Vst::SpeakerArrangement arrangement = 0;
+    Vst::UnitID unit = 0;
+    Vst::RoutingInfo routingIn {}, routingOut {};
+    ParamID mapped = 0;
+    double value = 0.0;
+    auto valueText = terminated (u"0.5");
+
+    struct Call
+    {
+        std::string what;
+        std::function<tresult()> call;
+    };
+
+    std::vector<Call> calls {
+        { "getParameterInfo -1", [&] { return controller.getParameterInfo (-1, parameterInfo); } },
+        { "getParameterInfo count", [&] { return controller.getParameterInfo (numParameters, parameterInfo); } },
+        { "getParameterInfo lowest", [&] { return controller.getParameterInfo (lowest, parameterInfo); } },
+        { "getParameterInfo highest", [&] { return controller.getParameterInfo (highest, parameterInfo); } },
+        { "getParamStringByValue unknown id", [&] { return controller.getParamStringByValue (noParameter, 0.5, text); } },
+        { "getParamValueByString unknown id", [&] { return controller.getParamValueByString (noParameter, valueText.data(), value); } },
+        { "setParamNormalized unknown id", [&] { return controller.setParamNormalized (noParameter, 0.5); } },
+        { "getMidiControllerAssignment channel -1", [&] { return midiMapping != nullptr ? midiMapping->getMidiControllerAssignment (0, -1, 7, mapped) : kResultFalse; } },
+        { "getMidiControllerAssignment controller 1000", [&] { return midiMapping != nullptr ? midiMapping->getMidiControllerAssignment (0, 0, 1000, mapped) : kResultFalse; } },
+        { "getBusInfo input 1", [&] { return component.getBusInfo (Vst::kAudio, Vst::kInput, 1, busInfo); } },
+        { "getBusInfo output -1", [&] { return component.getBusInfo (Vst::kAudio, Vst::kOutput, -1, busInfo); } },
+        { "getBusInfo lowest", [&] { return component.getBusInfo (Vst::kAudio, Vst::kInput, lowest, busInfo); } },
+        { "getBusInfo event input", [&] { return component.getBusInfo (Vst::kEvent, Vst::kInput, 0, busInfo); } },
+        { "getBusInfo no media type", [&] { return component.getBusInfo (noMediaType, Vst::kInput, 0, busInfo); } },
+        { "getBusInfo no direction", [&] { return component.getBusInfo (Vst::kAudio, noDirection, 0, busInfo); } },
+        { "activateBus input 1", [&] { return component.activateBus (Vst::kAudio, Vst::kInput, 1, true); } },
+        { "activateBus lowest", [&] { return component.activateBus (Vst::kAudio, Vst::kOutput, lowest, true); } },
+        { "activateBus no direction", [&] { return component.activateBus (Vst::kAudio, noDirection, 0, true); } },
+        { "activateBus event input", [&] { return component.activateBus (Vst::kEvent, Vst::kInput, 0, true); } },
+        { "getBusArrangement input 1", [&] { return processor->getBusArrangement (Vst::kInput, 1, arrangement); } },
+        { "getBusArrangement output -1", [&] { return processor->getBusArrangement (Vst::kOutput, -1, arrangement); } },
+        { "getBusArrangement no direction", [&] { return processor->getBusArrangement (noDirection, 0, arrangement); } },
+        { "getRoutingInfo", [&] { return component.getRoutingInfo (routingIn, routingOut); } },
+    };
+
+    for (auto* units : { controllerUnits.get(), componentUnits.get() })
+    {
+        const std::string side = units == controllerUnits.get() ? "controller " : "component ";
+
+        for (const auto index : { -1, numUnits, lowest, highest })
+            calls.push_back ({ side + "getUnitInfo " + std::to_string (index), [=, &unitInfo] { return units->getUnitInfo (index, unitInfo); } });
+
+        for (const auto index : { -1, units->getProgramListCount(), lowest })
+            calls.push_back ({ side + "getProgramListInfo " + std::to_string (index), [=, &listInfo] { return units->getProgramListInfo (index, listInfo); } });
+
+        for (const auto index : { -1, 1, lowest, highest })
+        {
+            calls.push_back ({ side + "getProgramName " + std::to_string (index), [=, &text] { return units->getProgramName (programList, index, text); } });
+            calls.push_back ({ side + "getProgramInfo " + std::to_string (index), [=, &text] { return units->getProgramInfo (programList, index, "name", text); } });
+            calls.push_back ({ side + "hasProgramPitchNames " + std::to_string (index), [=] { return units->hasProgramPitchNames (programList, index); } });
+            calls.push_back ({ side + "getProgramPitchName " + std::to_string (index), [=, &text] { return units->getProgramPitchName (programList, index, 60, text); } });
+            calls.push_back ({ side + "setUnitProgramData " + std::to_string (index), [=] { return units->setUnitProgramData (programList, index, nullptr); } });
+        }
+
+        calls.push_back ({ side + "getProgramName of no list", [=, &text] { return units->getProgramName (programList + 1, 0, text); } });
+        calls.push_back ({ side + "getUnitByBus input 1", [=, &unit] { return units->getUnitByBus (Vst::kAudio, Vst::kInput, 1, 0, unit); } });
+        calls.push_back ({ side + "getUnitByBus input -1", [=, &unit] { return units->getUnitByBus (Vst::kAudio, Vst::kInput, -1, 0, unit); } });
+        calls.push_back ({ side + "getUnitByBus channel 2", [=, &unit] { return units->getUnitByBus (Vst::kAudio, Vst::kOutput, 0, 2, unit); } });
+        calls.push_back ({ side + "getUnitByBus channel -1", [=, &unit] { return units->getUnitByBus (Vst::kAudio, Vst::kOutput, 0, -1, unit); } });
+        calls.push_back ({ side + "getUnitByBus no direction", [=, &unit] { return units->getUnitByBus (Vst::kAudio, noDirection, 0, 0, unit); } });
+        calls.push_back ({ side + "getUnitByBus event input", [=, &unit] { return units->getUnitByBus (Vst::kEvent, Vst::kInput, 0, 0, unit); } });
+    }
+
+    for (const auto& c : calls)
+    {
+        const auto result = c.call();
+        EXPECT_TRUE (result != kResultOk) << c.what;
+    }
+
+    // What the plug-in has is answered as before.
+    for (int32 i = 0; i < numParameters; ++i)
+        EXPECT_EQ (controller.getParameterInfo (i, parameterInfo), kResultTrue) << i;
+
+    EXPECT_EQ (controllerUnits->getUnitInfo (0, unitInfo), kResultTrue);
+    EXPECT_EQ (componentUnits->getUnitByBus (Vst::kAudio, Vst::kInput, 0, 1, unit), kResultTrue);
+    EXPECT_EQ (component.getBusInfo (Vst::kAudio, Vst::kOutput, 0, busInfo), kResultTrue);
+    EXPECT_EQ (processor->getBusArrangement (Vst::kInput, 0, arrangement), kResultTrue);
+    EXPECT_EQ (arrangement, Vst::SpeakerArr::kStereo);
+    EXPECT_EQ (component.getBusCount (Vst::kAudio, Vst::kInput), 1);
+    EXPECT_EQ (component.getBusCount (Vst::kAudio, noDirection), 0);
+}
+
+// An arrangement naming a speaker VST3 does not define is refused before the framework reads
+// its bits, as are missing lists and bus counts the processor does not have, and the buses
+// stay as they were. One of defined speakers that the processor does not take (anything but
+// mono or stereo) is refused after the buses moved to the nearest layout it takes, as before.
+TEST_F (HostedRawHost, RefusesArrangementsItCannotReadOrTake)
+{
+    const auto plugin = makePlugin();
+    ASSERT_NE (plugin, nullptr);
+    auto& processor = plugin->getProcessor();
+
+    using Arrangement = Vst::SpeakerArrangement;
+    constexpr Arrangement mono = Vst::SpeakerArr::kMono, stereo = Vst::SpeakerArr::kStereo;
+    constexpr Arrangement allBits = ~(Arrangement) 0, topBit = (Arrangement) 1 << 63;
+
+    struct Request
+    {
+        const char* what;
+        std::vector<Arrangement> inputs, outputs;
+    };
+
+    const Request unreadable[] {
+        { "all bits set", { allBits }, { allBits } },
+        { "the top bit", { topBit }, { topBit } },
+        { "stereo in, all bits out", { stereo }, { allBits } },
+        { "stereo and a speaker beyond those defined", { stereo | Vst::kSpeakerBrr << 1 }, { stereo } },
+        { "two buses", { stereo, stereo }, { stereo, stereo } },
+    };
+
+    const auto arrangementOf = [&] (Vst::BusDirection direction)
+    {
+        Arrangement arrangement = 0;
+        EXPECT_EQ (processor.getBusArrangement (direction, 0, arrangement), kResultTrue);
+        return arrangement;
+    };
+
+    for (const auto current : { stereo, mono })
+    {
+        auto in = current, out = current;
+        ASSERT_EQ (processor.setBusArrangements (&in, 1, &out, 1), kResultTrue);
+
+        for (const auto& request : unreadable)
+        {
+            SCOPED_TRACE (request.what);
+            auto inputs = request.inputs, outputs = request.outputs;
+            EXPECT_EQ (processor.setBusArrangements (inputs.data(), (int32) inputs.size(), outputs.data(), (int32) outputs.size()), kResultFalse);
+            EXPECT_EQ (arrangementOf (Vst::kInput), current);
+            EXPECT_EQ (arrangementOf (Vst::kOutput), current);
+        }
+
+        EXPECT_EQ (processor.setBusArrangements (nullptr, 1, nullptr, 1), kResultFalse);
+        EXPECT_EQ (processor.setBusArrangements (&in, -1, &out, -1), kResultFalse);
+        EXPECT_EQ (arrangementOf (Vst::kInput), current);
+    }
+
+    auto surround = Vst::SpeakerArr::k51, surroundOut = Vst::SpeakerArr::k51;
+    EXPECT_EQ (processor.setBusArrangements (&surround, 1, &surroundOut, 1), kResultFalse);
+    EXPECT_EQ (arrangementOf (Vst::kInput), stereo);
+    EXPECT_EQ (arrangementOf (Vst::kOutput), stereo);
+
+    ASSERT_TRUE (plugin->prepare());
+    const auto output = plugin->render (hostrender::makeTestSignal (2));
+    EXPECT_TRUE (std::all_of (output.begin(), output.end(), [] (float sample) { return std::isfinite (sample); }));
+}
+
+// NaN stands for no value; infinities and other values beyond the range name its ends.
+TEST_F (HostedRawHost, AnswersTheTextOfNonFiniteValues)
+{
+    const auto plugin = makePlugin();
+    ASSERT_NE (plugin, nullptr);
+    auto& controller = plugin->getController();
+
+    const auto textOf = [&] (ParamID id, double value) -> std::optional<juce::String>
+    {
+        Vst::String128 text {};
+
+        if (controller.getParamStringByValue (id, value, text) != kResultTrue)
+            return std::nullopt;
+
+        return juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (text)));
+    };
+
+    for (const auto& parameter : plugin->getParameters())
+    {
+        SCOPED_TRACE (parameter.title);
+        EXPECT_EQ (textOf (parameter.id, nan), std::nullopt);
+        EXPECT_EQ (textOf (parameter.id, -nan), std::nullopt);
+        EXPECT_EQ (textOf (parameter.id, infinity), textOf (parameter.id, 1.0));
+        EXPECT_EQ (textOf (parameter.id, -infinity), textOf (parameter.id, 0.0));
+        EXPECT_EQ (textOf (parameter.id, 7.0), textOf (parameter.id, 1.0));
+        EXPECT_EQ (textOf (parameter.id, 1.0e300), textOf (parameter.id, 1.0));
+        EXPECT_NE (textOf (parameter.id, 0.5), std::nullopt);
+    }
+}
+
 } // namespace
