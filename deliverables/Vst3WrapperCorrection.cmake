@@ -678,6 +678,152 @@ set(valueText_corrected [[
             else
                 toString128 (result, textForNormalisedValue (param, value, 128).value_or (String()));]])
 
+# A content scale factor beyond any display's (JUCE applied whatever came) scaled the editor
+# past what the window system can draw: 1000 crashed it, as a huge size did, zero hung the
+# layout, NaN gave a size of -1. A factor that is not a number from 0.25 to 8 is refused and
+# the editor keeps its scale; displays use 1 to 5.
+set(editorScaleFactor_original [=[
+        tresult PLUGIN_API setContentScaleFactor ([[maybe_unused]] const Steinberg::IPlugViewContentScaleSupport::ScaleFactor factor) override
+        {
+           #if ! JUCE_MAC]=])
+set(editorScaleFactor_corrected [=[
+        tresult PLUGIN_API setContentScaleFactor ([[maybe_unused]] const Steinberg::IPlugViewContentScaleSupport::ScaleFactor factor) override
+        {
+           #if ! JUCE_MAC
+            if (! (factor >= 0.25f && factor <= 8.0f))
+                return kResultFalse;
+]=])
+
+# The editor's size. onSize took any rectangle, so a host's 100000 x 100000 reached the
+# window system (whose image size overflowed) and coordinates near the 32-bit limits
+# overflowed the width; checkSizeConstraint took widths in 32 bits and wrote the right and
+# bottom edges past the limit. Both now go through getConstrainedRect: widths in 64 bits,
+# the editor's limits and shape as checkSizeConstraint applied them, and the top left moved
+# in only as far as the size needs to stay within 32 bits. Sizes the editor takes itself
+# come back unchanged.
+set(editorOnSize_original [[
+        tresult PLUGIN_API onSize (ViewRect* newSize) override
+        {
+            if (newSize != nullptr)
+            {
+                rect = convertFromHostBounds (*newSize);]])
+set(editorOnSize_corrected [[
+        tresult PLUGIN_API onSize (ViewRect* newSize) override
+        {
+            if (newSize != nullptr)
+            {
+                rect = convertFromHostBounds (component != nullptr ? getConstrainedRect (*newSize) : *newSize);]])
+
+set(editorSizeConstraint_original [[
+        tresult PLUGIN_API checkSizeConstraint (ViewRect* rectToCheck) override
+        {
+            if (rectToCheck != nullptr && component != nullptr)
+            {
+                if (auto* editor = component->pluginEditor.get())
+                {
+                    if (canResize() == kResultFalse)
+                    {
+                        // Ableton Live will call checkSizeConstraint even if the view returns false
+                        // from canResize. Set the out param to an appropriate size for the editor
+                        // and return.
+                        auto constrainedRect = component->getLocalArea (editor, editor->getLocalBounds())
+                                                        .getSmallestIntegerContainer();
+
+                        *rectToCheck = convertFromHostBounds (*rectToCheck);
+                        rectToCheck->right  = rectToCheck->left + roundToInt (constrainedRect.getWidth());
+                        rectToCheck->bottom = rectToCheck->top  + roundToInt (constrainedRect.getHeight());
+                        *rectToCheck = convertToHostBounds (*rectToCheck);
+                    }
+                    else if (auto* constrainer = editor->getConstrainer())
+                    {
+                        *rectToCheck = convertFromHostBounds (*rectToCheck);
+
+                        auto editorBounds = editor->getLocalArea (component.get(),
+                                                                  Rectangle<int>::leftTopRightBottom (rectToCheck->left, rectToCheck->top,
+                                                                                                      rectToCheck->right, rectToCheck->bottom).toFloat());
+]])
+set(editorSizeConstraint_corrected [[
+        tresult PLUGIN_API checkSizeConstraint (ViewRect* rectToCheck) override
+        {
+            if (rectToCheck != nullptr && component != nullptr)
+            {
+                *rectToCheck = getConstrainedRect (*rectToCheck);
+                return kResultTrue;
+            }
+
+            jassertfalse;
+            return kResultFalse;
+        }
+
+        static void setSizeWithin32Bits (ViewRect& r, int width, int height)
+        {
+            r.left   = (Steinberg::int32) jmin ((int64) r.left, (int64) std::numeric_limits<Steinberg::int32>::max() - width);
+            r.top    = (Steinberg::int32) jmin ((int64) r.top,  (int64) std::numeric_limits<Steinberg::int32>::max() - height);
+            r.right  = r.left + width;
+            r.bottom = r.top + height;
+        }
+
+        ViewRect getConstrainedRect (ViewRect hostRect)
+        {
+            auto* const rectToCheck = &hostRect;
+
+            if (component != nullptr)
+            {
+                if (auto* editor = component->pluginEditor.get())
+                {
+                    if (canResize() == kResultFalse)
+                    {
+                        // Ableton Live will call checkSizeConstraint even if the view returns false
+                        // from canResize. Set the out param to an appropriate size for the editor
+                        // and return.
+                        auto constrainedRect = component->getLocalArea (editor, editor->getLocalBounds())
+                                                        .getSmallestIntegerContainer();
+
+                        *rectToCheck = convertFromHostBounds (*rectToCheck);
+                        setSizeWithin32Bits (*rectToCheck, roundToInt (constrainedRect.getWidth()), roundToInt (constrainedRect.getHeight()));
+                        *rectToCheck = convertToHostBounds (*rectToCheck);
+                    }
+                    else if (auto* constrainer = editor->getConstrainer())
+                    {
+                        *rectToCheck = convertFromHostBounds (*rectToCheck);
+
+                        auto editorBounds = editor->getLocalArea (component.get(),
+                                                                  Rectangle<float> ((float) rectToCheck->left, (float) rectToCheck->top,
+                                                                                    (float) ((int64) rectToCheck->right - rectToCheck->left),
+                                                                                    (float) ((int64) rectToCheck->bottom - rectToCheck->top)));
+]])
+
+set(editorSizeConstraintEnd_original [[
+                        auto constrainedRect = component->getLocalArea (editor, Rectangle<float> (width, height))
+                                                  .getSmallestIntegerContainer();
+
+                        rectToCheck->right  = rectToCheck->left + roundToInt (constrainedRect.getWidth());
+                        rectToCheck->bottom = rectToCheck->top  + roundToInt (constrainedRect.getHeight());
+
+                        *rectToCheck = convertToHostBounds (*rectToCheck);
+                    }
+                }
+
+                return kResultTrue;
+            }
+
+            jassertfalse;
+            return kResultFalse;
+        }]])
+set(editorSizeConstraintEnd_corrected [[
+                        auto constrainedRect = component->getLocalArea (editor, Rectangle<float> (width, height))
+                                                  .getSmallestIntegerContainer();
+
+                        setSizeWithin32Bits (*rectToCheck, roundToInt (constrainedRect.getWidth()), roundToInt (constrainedRect.getHeight()));
+
+                        *rectToCheck = convertToHostBounds (*rectToCheck);
+                    }
+                }
+            }
+
+            return hostRect;
+        }]])
+
 # ----------------------------------------------------------------------------------------------
 
 # Writes the corrected copy of a framework file: each name after the two paths stands for a
@@ -726,7 +872,8 @@ function(torvanel_correct_vst3_wrapper target)
         privateBypass stateTrailer stateStream
         negativeBlock unusableSampleRate preparedLength slicerPrepared slicedBlocks slicerMember
         parameterInfoIndex unitIndex unitByBus busCountDirection busInfoDirection activateBusDirection
-        busArrangementDirection arrangementBits valueText)
+        busArrangementDirection arrangementBits valueText
+        editorScaleFactor editorOnSize editorSizeConstraint editorSizeConstraintEnd)
 
     # The framework's VST3 wrapper target hands its module a source that only includes the
     # wrapper; the module compiles the corrected wrapper in its place.

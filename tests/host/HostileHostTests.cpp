@@ -1020,4 +1020,127 @@ TEST_F (HostedRawHost, AnswersTheTextOfNonFiniteValues)
     }
 }
 
+//==============================================================================
+/** The editor's view, attached to a native window of the host's. */
+class AttachedView
+{
+public:
+    explicit AttachedView (Vst::IEditController& controller)
+        : view (controller.createView (Vst::ViewType::kEditor))
+    {
+        parent.setOpaque (true);
+        parent.setBounds (0, 0, 1920, 1080);
+        parent.addToDesktop (0);
+        parent.setVisible (true);
+
+        if (view != nullptr)
+            attached = view->attached (parent.getWindowHandle(), getNativeViewType()) == kResultTrue;
+    }
+
+    ~AttachedView()
+    {
+        if (attached)
+            view->removed();
+
+        if (view != nullptr)
+            view->release();
+    }
+
+    Steinberg::IPlugView* get() const { return attached ? view : nullptr; }
+
+private:
+    juce::Component parent;
+    Steinberg::IPlugView* view = nullptr;
+    bool attached = false;
+};
+
+std::string describe (const Steinberg::ViewRect& r)
+{
+    return std::to_string (r.left) + "," + std::to_string (r.top) + " to " + std::to_string (r.right) + "," + std::to_string (r.bottom);
+}
+
+int64 widthOf (const Steinberg::ViewRect& r)  { return (int64) r.right - r.left; }
+int64 heightOf (const Steinberg::ViewRect& r) { return (int64) r.bottom - r.top; }
+
+// A host may offer any rectangle: onSize takes it as checkSizeConstraint does, inside the
+// editor's limits and shape, and neither overflows. Sizes the editor has are kept as they are.
+TEST_F (HostedRawHost, KeepsTheEditorsSizeWithinItsLimitsWhateverTheHostOffers)
+{
+    const auto plugin = makePlugin();
+    ASSERT_NE (plugin, nullptr);
+    AttachedView view (plugin->getController());
+    ASSERT_NE (view.get(), nullptr);
+
+    constexpr auto lowest = std::numeric_limits<int32>::min();
+    constexpr auto highest = std::numeric_limits<int32>::max();
+
+    const Steinberg::ViewRect offered[] {
+        { 0, 0, 100000, 100000 },
+        { 0, 0, highest, highest },
+        { lowest, lowest, highest, highest },
+        { highest, highest, highest, highest },
+        { highest - 100, highest - 100, highest, highest },
+        { highest, highest, lowest, lowest },
+        { 500, 400, 100, 100 },
+        { 0, 0, 0, 0 },
+        { 0, 0, 1, 1 },
+        { 0, 0, 3840, 1080 },
+        { 0, 0, 1000, 1000 },
+        { 100, 50, 1700, 950 },
+    };
+
+    const auto sizeOf = [&]
+    {
+        Steinberg::ViewRect size {};
+        EXPECT_EQ (view.get()->getSize (&size), kResultTrue);
+        return size;
+    };
+
+    for (const auto& rect : offered)
+    {
+        SCOPED_TRACE (describe (rect));
+        auto checked = rect;
+        ASSERT_EQ (view.get()->checkSizeConstraint (&checked), kResultTrue);
+        const auto width = widthOf (checked), height = heightOf (checked);
+
+        EXPECT_TRUE (width >= 960 && width <= 1920 && height >= 540 && height <= 1080) << describe (checked);
+        EXPECT_NEAR ((double) width / (double) height, 16.0 / 9.0, 0.01) << describe (checked);
+
+        auto checkedAgain = checked;
+        ASSERT_EQ (view.get()->checkSizeConstraint (&checkedAgain), kResultTrue);
+        EXPECT_EQ (widthOf (checkedAgain), width);
+        EXPECT_EQ (heightOf (checkedAgain), height);
+
+        auto onSizeRect = rect;
+        EXPECT_EQ (view.get()->onSize (&onSizeRect), kResultTrue);
+        runMessageLoopFor (50);
+
+        const auto size = sizeOf();
+        EXPECT_EQ (widthOf (size), width);
+        EXPECT_EQ (heightOf (size), height);
+    }
+
+    for (const auto& [width, height] : { std::pair { 1280, 720 }, { 960, 540 }, { 1920, 1080 }, { 1600, 900 } })
+    {
+        Steinberg::ViewRect rect { 0, 0, width, height };
+        EXPECT_EQ (view.get()->checkSizeConstraint (&rect), kResultTrue);
+        EXPECT_EQ (describe (rect), describe ({ 0, 0, width, height }));
+        EXPECT_EQ (view.get()->onSize (&rect), kResultTrue);
+        runMessageLoopFor (50);
+        EXPECT_EQ (describe (sizeOf()), describe ({ 0, 0, width, height }));
+    }
+
+    // A content scale beyond any display's is refused; the editor keeps its own.
+    Steinberg::FUnknownPtr<Steinberg::IPlugViewContentScaleSupport> scaling (view.get());
+    ASSERT_TRUE (scaling != nullptr);
+    const auto unscaled = sizeOf();
+
+    for (const auto factor : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 0.0f, -1.0f, 0.2f, 9.0f, 1000.0f, 1.0e6f })
+    {
+        SCOPED_TRACE (factor);
+        EXPECT_EQ (scaling->setContentScaleFactor (factor), kResultFalse);
+        runMessageLoopFor (50);
+        EXPECT_EQ (describe (sizeOf()), describe (unscaled));
+    }
+}
 } // namespace
