@@ -419,8 +419,10 @@ set(stateStream_corrected [[
 # for the length Vst3BlockSlicer gives (the announced one within bounds, 1024 for none) and
 # takes a longer block in slices of that length, each as the host's block seen from one
 # sample on, with the process context moved on to that sample; the block's parameter changes
-# apply at its start, as before. A block of fewer than no samples is refused untouched, and a
-# sample rate that is not finite or not positive is refused as setupProcessing's failure.
+# apply at its start, as before. A block of fewer than no samples, or with counts of buses or
+# channels below zero or bus lists missing for their counts (the framework read past them),
+# is refused untouched, and a sample rate that is not finite or not positive is refused as
+# setupProcessing's failure.
 set(negativeBlock_original [[
         if ((processSetup.symbolicSampleSize == Vst::kSample64) != pluginInstance->isUsingDoublePrecision())
             return kResultFalse;]])
@@ -428,7 +430,16 @@ set(negativeBlock_corrected [[
         if ((processSetup.symbolicSampleSize == Vst::kSample64) != pluginInstance->isUsingDoublePrecision())
             return kResultFalse;
 
-        if (data.numSamples < 0)
+        const auto hasNegativeChannelCount = [] (const Vst::AudioBusBuffers* buses, Steinberg::int32 numBuses)
+        {
+            return std::any_of (buses, buses + numBuses, [] (const auto& bus) { return bus.numChannels < 0; });
+        };
+
+        if (data.numSamples < 0
+            || data.numInputs < 0 || (data.numInputs > 0 && data.inputs == nullptr)
+            || data.numOutputs < 0 || (data.numOutputs > 0 && data.outputs == nullptr)
+            || hasNegativeChannelCount (data.inputs, data.numInputs)
+            || hasNegativeChannelCount (data.outputs, data.numOutputs))
             return kResultFalse;]])
 
 set(unusableSampleRate_original [[
@@ -457,7 +468,12 @@ set(slicerPrepared_original [[
         bufferMapper.updateFromProcessor (p);
         bufferMapper.prepare (bufferSize);]])
 set(slicerPrepared_corrected [[
-        bufferMapper.updateFromProcessor (p);
+        prepareBuffers (bufferSize);
+    }
+
+    void prepareBuffers (int bufferSize)
+    {
+        bufferMapper.updateFromProcessor (getPluginInstance());
         bufferMapper.prepare (bufferSize);
 
         const auto mostChannels = [] (const std::vector<DynamicChannelMapping>& map)
@@ -470,6 +486,29 @@ set(slicerPrepared_corrected [[
                              (int) bufferMapper.getOutputMap().size(),
                              jmax (mostChannels (bufferMapper.getInputMap()), mostChannels (bufferMapper.getOutputMap())));]])
 
+# The wrapper's buffers followed the buses only when it was activated, so a block after the
+# buses had grown (a host processing without activating again) was written past their
+# channels. They follow every change of the buses now.
+set(buffersFollowBuses_original [[
+            if (! pluginInstance->setBusesLayoutWithoutEnabling (requestedLayout))
+                return kResultFalse;
+
+            bufferMapper.updateFromProcessor (*pluginInstance);
+            return kResultTrue;]])
+set(buffersFollowBuses_corrected [[
+            if (! pluginInstance->setBusesLayoutWithoutEnabling (requestedLayout))
+                return kResultFalse;
+
+            prepareBuffers (Vst3BlockSlicer::getPreparedLength (processSetup.maxSamplesPerBlock));
+            return kResultTrue;]])
+
+set(buffersFollowNextBestBuses_original [[
+        if (pluginInstance->setBusesLayoutWithoutEnabling (nextBest))
+            bufferMapper.updateFromProcessor (*pluginInstance);]])
+set(buffersFollowNextBestBuses_corrected [[
+        if (pluginInstance->setBusesLayoutWithoutEnabling (nextBest))
+            prepareBuffers (Vst3BlockSlicer::getPreparedLength (processSetup.maxSamplesPerBlock));]])
+
 set(slicedBlocks_original [[
     template <typename FloatType>
     void processAudio (Vst::ProcessData& data)
@@ -480,7 +519,8 @@ set(slicedBlocks_corrected [[
     {
         const auto sliceLength = blockSlicer.getPreparedLength();
 
-        if (data.numSamples <= sliceLength)
+        // Before the wrapper has prepared (a host processing before initialising), as before.
+        if (data.numSamples <= sliceLength || sliceLength <= 0)
         {
             processAudioSlice<FloatType> (data);
             return;
@@ -871,6 +911,7 @@ function(torvanel_correct_vst3_wrapper target)
         trackName hostName menuGroupName menuItemName
         privateBypass stateTrailer stateStream
         negativeBlock unusableSampleRate preparedLength slicerPrepared slicedBlocks slicerMember
+        buffersFollowBuses buffersFollowNextBestBuses
         parameterInfoIndex unitIndex unitByBus busCountDirection busInfoDirection activateBusDirection
         busArrangementDirection arrangementBits valueText
         editorScaleFactor editorOnSize editorSizeConstraint editorSizeConstraintEnd)

@@ -567,7 +567,32 @@ TEST_F (HostedRawHost, TreatsBusesItCannotTakeInALongBlockAsInLegalOnes)
     }
 }
 
-TEST_F (HostedRawHost, RefusesANegativeBlockLengthAndTouchesNothing)
+// A host may change the buses and go on processing without activating again: the wrapper's
+// buffers follow the buses, and the block sounds as after an activation.
+TEST_F (HostedRawHost, ProcessesAfterItsBusesGrewWithoutActivation)
+{
+    const auto input = hostrender::makeTestSignal (2);
+
+    for (const auto blockLength : { 512, 4096 })
+    {
+        SCOPED_TRACE (blockLength);
+        const auto plugin = makePlugin(), reference = makePlugin();
+        ASSERT_TRUE (plugin != nullptr && reference != nullptr);
+        ASSERT_TRUE (reference->prepare());
+
+        auto mono = Vst::SpeakerArr::kMono, monoOut = mono, stereo = Vst::SpeakerArr::kStereo, stereoOut = stereo;
+        ASSERT_EQ (plugin->getProcessor().setBusArrangements (&mono, 1, &monoOut, 1), kResultTrue);
+        ASSERT_TRUE (plugin->prepare());
+        plugin->getComponent().setActive (false);
+        ASSERT_EQ (plugin->getProcessor().setBusArrangements (&stereo, 1, &stereoOut, 1), kResultTrue);
+
+        EXPECT_TRUE (sameBits (plugin->render (input, {}, {}, blockLength), reference->render (input), 2));
+    }
+}
+
+// Lengths and counts below zero and bus lists missing for their counts are nothing a host
+// can send: the block is refused, and neither its outputs nor its parameter changes are used.
+TEST_F (HostedRawHost, RefusesBlocksItCannotReadAndTouchesNothing)
 {
     const auto plugin = makePlugin();
     ASSERT_NE (plugin, nullptr);
@@ -576,9 +601,27 @@ TEST_F (HostedRawHost, RefusesANegativeBlockLengthAndTouchesNothing)
     const auto reference = plugin->render (input);
     const auto mix = findParameter (plugin->getParameters(), "Mix");
 
-    for (const auto length : { -1, -512, std::numeric_limits<int32>::min() })
+    struct Unreadable
     {
-        SCOPED_TRACE (length);
+        const char* what;
+        std::function<void (Vst::ProcessData&, Vst::AudioBusBuffers& in, Vst::AudioBusBuffers& out)> spoil;
+    };
+
+    const Unreadable blocks[] {
+        { "length -1", [] (auto& data, auto&, auto&) { data.numSamples = -1; } },
+        { "length -512", [] (auto& data, auto&, auto&) { data.numSamples = -512; } },
+        { "lowest length", [] (auto& data, auto&, auto&) { data.numSamples = std::numeric_limits<int32>::min(); } },
+        { "-1 input buses", [] (auto& data, auto&, auto&) { data.numInputs = -1; } },
+        { "-1 output buses", [] (auto& data, auto&, auto&) { data.numOutputs = -1; } },
+        { "no input list", [] (auto& data, auto&, auto&) { data.inputs = nullptr; } },
+        { "no output list, a long block", [] (auto& data, auto&, auto&) { data.outputs = nullptr; data.numSamples = 4096; } },
+        { "-1 input channels", [] (auto&, auto& in, auto&) { in.numChannels = -1; } },
+        { "-1 output channels, a long block", [] (auto& data, auto&, auto& out) { out.numChannels = -1; data.numSamples = 4096; } },
+    };
+
+    for (const auto& block : blocks)
+    {
+        SCOPED_TRACE (block.what);
         const auto restarted = makePlugin();
         ASSERT_NE (restarted, nullptr);
         ASSERT_TRUE (restarted->prepare());
@@ -588,8 +631,8 @@ TEST_F (HostedRawHost, RefusesANegativeBlockLengthAndTouchesNothing)
 
         for (size_t channel = 0; channel < 2; ++channel)
         {
-            in[channel].assign ((size_t) hostrender::blockSize, 0.5f);
-            out[channel].assign ((size_t) hostrender::blockSize, 7.0f);
+            in[channel].assign (4096, 0.5f);
+            out[channel].assign (4096, 7.0f);
             inPointers[channel] = in[channel].data();
             outPointers[channel] = out[channel].data();
         }
@@ -605,11 +648,12 @@ TEST_F (HostedRawHost, RefusesANegativeBlockLengthAndTouchesNothing)
         Vst::ProcessData data;
         data.processMode = Vst::kRealtime;
         data.symbolicSampleSize = Vst::kSample32;
-        data.numSamples = length;
+        data.numSamples = hostrender::blockSize;
         data.numInputs = data.numOutputs = 1;
         data.inputs = &inputBus;
         data.outputs = &outputBus;
         data.inputParameterChanges = &changes;
+        block.spoil (data, inputBus, outputBus);
 
         EXPECT_EQ (restarted->getProcessor().process (data), kResultFalse);
 
