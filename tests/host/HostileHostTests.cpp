@@ -1065,7 +1065,7 @@ TEST_F (HostedRawHost, AnswersTheTextOfNonFiniteValues)
 }
 
 //==============================================================================
-/** The editor's view, attached to a native window of the host's. */
+/** The editor's view in its frame, attached to a native window of the host's. */
 class AttachedView
 {
 public:
@@ -1077,7 +1077,7 @@ public:
         parent.addToDesktop (0);
         parent.setVisible (true);
 
-        if (view != nullptr)
+        if (view != nullptr && view->setFrame (&frame) == kResultTrue)
             attached = view->attached (parent.getWindowHandle(), getNativeViewType()) == kResultTrue;
     }
 
@@ -1087,13 +1087,17 @@ public:
             view->removed();
 
         if (view != nullptr)
+        {
+            view->setFrame (nullptr);
             view->release();
+        }
     }
 
     Steinberg::IPlugView* get() const { return attached ? view : nullptr; }
 
 private:
     juce::Component parent;
+    ViewFrame frame;
     Steinberg::IPlugView* view = nullptr;
     bool attached = false;
 };

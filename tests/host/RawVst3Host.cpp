@@ -189,6 +189,15 @@ tresult PLUGIN_API BlobStream::queryInterface (const TUID queried, void** object
 }
 
 //==============================================================================
+tresult PLUGIN_API ViewFrame::queryInterface (const TUID queried, void** object)
+{
+    if (isInterface (queried, IPlugFrame::iid))
+        return answer (this, true, object);
+
+    return queryPlatformInterface (queried, object);
+}
+
+//==============================================================================
 void ParameterChanges::add (ParamID id, double value)
 {
     int32 index = 0;
@@ -259,11 +268,10 @@ Plugin::Plugin (const Module& module, HostApplication& host)
         return;
     }
 
-    if (auto* factory3 = query<IPluginFactory3> (factory))
-    {
-        factory3->setHostContext (&host);
-        factory3->release();
-    }
+    // The module's factory outlives this host when JUCE's hosting in the same process holds the
+    // module too: the context is taken back when the instance goes.
+    if ((factoryWithContext = query<IPluginFactory3> (factory)) != nullptr)
+        factoryWithContext->setHostContext (&host);
 
     for (int32 i = 0; i < factory->countClasses() && component == nullptr; ++i)
     {
@@ -336,6 +344,11 @@ Plugin::~Plugin()
 
     releaseAndClear (controller);
     releaseAndClear (component);
+
+    if (factoryWithContext != nullptr)
+        factoryWithContext->setHostContext (nullptr);
+
+    releaseAndClear (factoryWithContext);
 }
 
 std::vector<ParameterInfo> Plugin::getParameters() const

@@ -169,6 +169,30 @@ struct ParameterInfo
 /** The platform's type of native window for IPlugView::attached. */
 Steinberg::FIDString getNativeViewType();
 
+/** The frame a host gives an editor's view; it takes the view's resize requests as done. On
+    Linux it is also the host's run loop, which serves the module's messages on this process's
+    message thread, as a host's does: without one, the module serves them on a thread of its
+    own, racing the host's calls into the view. */
+class ViewFrame final : public Steinberg::IPlugFrame
+{
+public:
+    ViewFrame();
+    ~ViewFrame();
+
+    tresult PLUGIN_API resizeView (Steinberg::IPlugView*, Steinberg::ViewRect*) override  { return Steinberg::kResultTrue; }
+    tresult PLUGIN_API queryInterface (const Steinberg::TUID queried, void** object) override;
+    Steinberg::uint32 PLUGIN_API addRef() override  { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    class PlatformParts;
+    std::unique_ptr<PlatformParts> platformParts;
+
+    tresult queryPlatformInterface (const Steinberg::TUID queried, void** object);
+
+    JUCE_DECLARE_NON_COPYABLE (ViewFrame)
+};
+
 /** One instance of the plug-in: component and controller made by the module's factory,
     initialised with the host application, connected and, after prepare(), processing
     stereo on the calling thread, by default at hostrender's sample rate and block size. */
@@ -211,6 +235,7 @@ public:
     tresult setState (BlobStream& stream);
 
 private:
+    Steinberg::IPluginFactory3* factoryWithContext = nullptr;
     Steinberg::Vst::IComponent* component = nullptr;
     Steinberg::Vst::IAudioProcessor* processor = nullptr;
     Steinberg::Vst::IEditController* controller = nullptr;

@@ -23,4 +23,19 @@ Steinberg::FIDString getNativeViewType()
 {
     return Steinberg::kPlatformTypeHWND;
 }
+
+//==============================================================================
+// The module serves its messages in the host's Win32 message loop: no run loop to offer.
+class ViewFrame::PlatformParts
+{
+};
+
+ViewFrame::ViewFrame() = default;
+ViewFrame::~ViewFrame() = default;
+
+tresult ViewFrame::queryPlatformInterface (const Steinberg::TUID, void** object)
+{
+    *object = nullptr;
+    return Steinberg::kNoInterface;
+}
 } // namespace rawhost
