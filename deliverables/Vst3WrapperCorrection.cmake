@@ -535,12 +535,14 @@ set(slicedBlocks_corrected [[
         const auto inputsFit  = fits (data.inputs,  data.numInputs,  bufferMapper.getInputMap());
         const auto outputsFit = fits (data.outputs, data.numOutputs, bufferMapper.getOutputMap());
 
-        for (int start = 0; start < data.numSamples; start += sliceLength)
+        for (int start = 0;; start += sliceLength)
         {
-            if (start > 0)
-                Vst3BlockSlicer::advance (processContext, sliceLength);
-
             processAudioSlice<FloatType> (blockSlicer.getSlice<FloatType> (data, start, inputsFit, outputsFit));
+
+            if (data.numSamples - start <= sliceLength)
+                break;
+
+            Vst3BlockSlicer::advance (processContext, sliceLength);
         }
 
         if (! outputsFit)

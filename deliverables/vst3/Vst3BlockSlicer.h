@@ -23,6 +23,8 @@
 class Vst3BlockSlicer
 {
 public:
+    Vst3BlockSlicer() = default;
+
     /** The length the wrapper prepares for, from the longest block a host announced. A host
         that announces none (zero or less) gets the wrapper's own length before any set-up,
         1024; an announcement beyond what any host sends (2^20 samples, 22 seconds at 48 kHz)
@@ -74,4 +76,6 @@ private:
     Steinberg::Vst::ProcessData slice;
     Buses inputs, outputs;
     int preparedLength = 0, maximumChannelsPerBus = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Vst3BlockSlicer)
 };
