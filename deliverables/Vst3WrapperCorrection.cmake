@@ -682,6 +682,44 @@ set(busArrangementDirection_corrected [[
             return kResultFalse;
 ]])
 
+# The factory took a class index unchecked (a read outside its list of classes) and copied
+# the interface id a host asked createInstance for before looking whether there was one.
+set(classInfoUnicodeIndex_original [[
+        if (info != nullptr)
+        {
+            if (auto& entry = classes[(size_t) index])
+            {
+                memcpy (info, &entry->infoW, sizeof (PClassInfoW));]])
+set(classInfoUnicodeIndex_corrected [[
+        if (info != nullptr)
+        {
+            if (auto* entry = isPositiveAndBelow (index, (Steinberg::int32) classes.size()) ? classes[(size_t) index].get() : nullptr)
+            {
+                memcpy (info, &entry->infoW, sizeof (PClassInfoW));]])
+
+set(classInfoIndex_original [[
+            zerostruct (*info);
+
+            if (auto& entry = classes[(size_t) index])]])
+set(classInfoIndex_corrected [[
+            zerostruct (*info);
+
+            if (auto* entry = isPositiveAndBelow (index, (Steinberg::int32) classes.size()) ? classes[(size_t) index].get() : nullptr)]])
+
+set(createInstanceArguments_original [[
+        *obj = nullptr;
+
+        TUID tuid;
+        memcpy (tuid, sourceIid, sizeof (TUID));]])
+set(createInstanceArguments_corrected [[
+        if (obj == nullptr || cid == nullptr || sourceIid == nullptr)
+            return kInvalidArgument;
+
+        *obj = nullptr;
+
+        TUID tuid;
+        memcpy (tuid, sourceIid, sizeof (TUID));]])
+
 # The framework reads an arrangement speaker by speaker and negates the 64-bit number of a
 # speaker it does not know, which for the top bit is the lowest 64-bit number. An
 # arrangement naming a speaker VST3 does not define (above kSpeakerBrr; all bits set, say),
@@ -915,7 +953,8 @@ function(torvanel_correct_vst3_wrapper target)
         negativeBlock unusableSampleRate preparedLength slicerPrepared slicedBlocks slicerMember
         buffersFollowBuses buffersFollowNextBestBuses
         parameterInfoIndex unitIndex unitByBus busCountDirection busInfoDirection activateBusDirection
-        busArrangementDirection arrangementBits valueText
+        busArrangementDirection classInfoUnicodeIndex classInfoIndex createInstanceArguments
+        arrangementBits valueText
         editorScaleFactor editorOnSize editorSizeConstraint editorSizeConstraintEnd)
 
     # The framework's VST3 wrapper target hands its module a source that only includes the

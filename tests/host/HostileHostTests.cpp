@@ -923,6 +923,26 @@ TEST_F (HostedRawHost, AnswersIndexesOutOfRangeWithFailure)
         { "getRoutingInfo", [&] { return component.getRoutingInfo (routingIn, routingOut); } },
     };
 
+    auto* factory = module.getFactory();
+    Steinberg::FUnknownPtr<Steinberg::IPluginFactory3> factory3 (factory);
+    ASSERT_TRUE (factory3 != nullptr);
+    Steinberg::PClassInfo classInfo {};
+    Steinberg::PClassInfo2 classInfo2 {};
+    Steinberg::PClassInfoW classInfoW {};
+    void* instance = nullptr;
+
+    for (const auto index : { -1, factory->countClasses(), lowest, highest })
+    {
+        calls.push_back ({ "getClassInfo " + std::to_string (index), [=, &classInfo] { return factory->getClassInfo (index, &classInfo); } });
+        calls.push_back ({ "getClassInfo2 " + std::to_string (index), [=, &classInfo2] { return factory3->getClassInfo2 (index, &classInfo2); } });
+        calls.push_back ({ "getClassInfoUnicode " + std::to_string (index), [=, &classInfoW] { return factory3->getClassInfoUnicode (index, &classInfoW); } });
+    }
+
+    ASSERT_EQ (factory->getClassInfo (0, &classInfo), kResultOk);
+    calls.push_back ({ "createInstance without a class", [&] { return factory->createInstance (nullptr, Vst::IComponent::iid, &instance); } });
+    calls.push_back ({ "createInstance without an interface", [&] { return factory->createInstance (classInfo.cid, nullptr, &instance); } });
+    calls.push_back ({ "createInstance without a result", [&] { return factory->createInstance (classInfo.cid, Vst::IComponent::iid, nullptr); } });
+
     for (auto* units : { controllerUnits.get(), componentUnits.get() })
     {
         const std::string side = units == controllerUnits.get() ? "controller " : "component ";
