@@ -1,8 +1,16 @@
 #include "Vst3SavedState.h"
 
 #include "audio_engine/TorvanelAudioProcessor.h"
+#include "audio_engine/UntrustedXmlLimits.h"
 
+#ifndef JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY
+ #define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
+#endif
+#include <juce_audio_processors/format_types/juce_VST3Headers.h>
+
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -12,6 +20,13 @@ constexpr std::size_t sizeFieldSize = sizeof (juce::uint64);
 
 // The zero bytes ahead of the private data, the size field and the mark.
 constexpr std::size_t fixedTrailerSize = sizeFieldSize + sizeFieldSize + markSize;
+
+// The processor's blob: magic number and length field, the text, a zero byte.
+constexpr std::size_t blobHeaderSize = 8;
+constexpr std::size_t largestBlobSize = blobHeaderSize + UntrustedXmlLimits::maximumTextBytes + 1;
+
+// What the wrapper's unknown-size reading asked for at a time.
+constexpr std::size_t firstReadSize = 4096;
 
 // What the wrapper writes as its private data when it keeps the bypass itself.
 juce::MemoryBlock privateDataWritten (bool bypassed)
@@ -75,4 +90,51 @@ bool Vst3SavedState::restoreProcessor (juce::AudioProcessor& processor) const
 std::optional<bool> Vst3SavedState::getBypass() const
 {
     return bypass;
+}
+
+std::size_t Vst3SavedState::getLargestSize()
+{
+    static const auto largestPrivateData = std::max (privateDataWritten (false).getSize(), privateDataWritten (true).getSize());
+    return largestBlobSize + fixedTrailerSize + largestPrivateData;
+}
+
+std::optional<juce::MemoryBlock> Vst3SavedState::readStream (Steinberg::IBStream& stream, juce::int64 claimedSize,
+                                                             bool countsBytesOfFailedReads)
+{
+    const auto largest = getLargestSize();
+    const auto isSized = claimedSize > 0 && (juce::uint64) claimedSize <= largest;
+
+    // Holding one byte more than the largest state tells that the stream is too long.
+    const auto limit = isSized ? (std::size_t) claimedSize : largest + 1;
+    juce::MemoryBlock bytes;
+    std::size_t numBytes = 0;
+
+    while (numBytes < limit)
+    {
+        // Doubling keeps the copying linear, whatever the stream's chunks. Zeros, not old heap
+        // bytes, stand where a read reports more than it wrote.
+        if (numBytes == bytes.getSize())
+            bytes.setSize (std::min (limit, std::max (firstReadSize, 2 * bytes.getSize())), true);
+
+        const auto asked = (Steinberg::int32) std::min<std::size_t> (bytes.getSize() - numBytes, std::numeric_limits<Steinberg::int32>::max());
+        Steinberg::int32 numRead = 0;
+        const auto status = stream.read (static_cast<char*> (bytes.getData()) + numBytes, asked, &numRead);
+
+        if (status != Steinberg::kResultOk && ! countsBytesOfFailedReads)
+            break;
+
+        if (numRead < 0 || numRead > asked)
+            return std::nullopt;
+
+        if (numRead == 0)
+            break;
+
+        numBytes += (std::size_t) numRead;
+    }
+
+    if (! isSized && numBytes > largest)
+        return std::nullopt;
+
+    bytes.setSize (numBytes);
+    return bytes;
 }

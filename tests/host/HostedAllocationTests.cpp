@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -16,13 +17,16 @@ struct Layout
 {
     const char* name;
     juce::AudioChannelSet channels;
+    int blockLength;
 };
 
 // The host side allocates nothing per block after the first, so every count is the module's.
+// A block longer than prepared for goes through the module in slices, allocating nothing.
 TEST (HostedRealTimeSafety, ProcessingAllocatesNothingAfterTheFirstBlock)
 {
-    for (const auto& layout : { Layout { "stereo", juce::AudioChannelSet::stereo() },
-                                Layout { "mono", juce::AudioChannelSet::mono() } })
+    for (const auto& layout : { Layout { "stereo", juce::AudioChannelSet::stereo(), hostrender::blockSize },
+                                Layout { "mono", juce::AudioChannelSet::mono(), hostrender::blockSize },
+                                Layout { "stereo, blocks 8 times the prepared length", juce::AudioChannelSet::stereo(), 8 * hostrender::blockSize } })
     {
         SCOPED_TRACE (layout.name);
         juce::String error;
@@ -37,7 +41,8 @@ TEST (HostedRealTimeSafety, ProcessingAllocatesNothingAfterTheFirstBlock)
 
         const auto numChannels = layout.channels.size();
         const auto signal = hostrender::makeTestSignal (numChannels);
-        juce::AudioBuffer<float> buffer (numChannels, hostrender::blockSize);
+        const auto numBlocks = std::min (64, hostrender::numFrames / layout.blockLength);
+        juce::AudioBuffer<float> buffer (numChannels, layout.blockLength);
         juce::MidiBuffer midi;
         std::vector<size_t> allocationsPerBlock;
         allocationsPerBlock.reserve (64);
@@ -45,11 +50,11 @@ TEST (HostedRealTimeSafety, ProcessingAllocatesNothingAfterTheFirstBlock)
         // A host calls process from its own audio thread, never the message thread.
         std::thread audioThread ([&]
         {
-            for (int block = 0; block < 64; ++block)
+            for (int block = 0; block < numBlocks; ++block)
             {
                 for (int channel = 0; channel < numChannels; ++channel)
-                    for (int i = 0; i < hostrender::blockSize; ++i)
-                        buffer.setSample (channel, i, signal[(size_t) ((block * hostrender::blockSize + i) * numChannels + channel)]);
+                    for (int i = 0; i < layout.blockLength; ++i)
+                        buffer.setSample (channel, i, signal[(size_t) ((block * layout.blockLength + i) * numChannels + channel)]);
 
                 ScopedAllocationCounter counter;
                 instance->processBlock (buffer, midi);
@@ -60,7 +65,7 @@ TEST (HostedRealTimeSafety, ProcessingAllocatesNothingAfterTheFirstBlock)
         instance->releaseResources();
 
         // The first block may set things up; every later one must allocate nothing.
-        ASSERT_EQ (allocationsPerBlock.size(), 64u);
+        ASSERT_EQ (allocationsPerBlock.size(), (size_t) numBlocks);
         const std::vector<size_t> afterWarmUp (allocationsPerBlock.begin() + 1, allocationsPerBlock.end());
         EXPECT_EQ (afterWarmUp, std::vector<size_t> (afterWarmUp.size(), 0u));
     }

@@ -170,7 +170,10 @@ TEST (HostedState, RefusesTextsThatWouldHangTheFrameworksParser)
     EXPECT_EQ (ComponentState::from (after).component, state.component) << "the plug-in's state is unchanged";
 }
 
-// Read or refused in time that grows with their length; a hang aborts the test.
+// Read or refused in time that grows with their length; a hang aborts the test. The module
+// reads no more of a state than the longest text the processor reads in its blob (header,
+// text, closing zero byte) and the wrapper's trailer: a longer one is refused, whatever the
+// blob's text.
 TEST (HostedState, LargeBlobsAreRestoredOrRefusedPromptly)
 {
     auto instance = loadOrReport();
@@ -181,6 +184,7 @@ TEST (HostedState, LargeBlobsAreRestoredOrRefusedPromptly)
     instance->setStateInformation (hostState.getData(), (int) hostState.getSize());
     const auto state = ComponentState::from (hostState);
     const auto values = valuesByName (*instance);
+    const auto largestState = 8 + UntrustedXmlLimits::maximumTextBytes + 1 + (state.component.getSize() - state.blobSize());
     HangWatchdog watchdog;
 
     // Under Wine the host's own reading of the 85 MB state that carries 64 MB (XML, base64)
@@ -196,7 +200,7 @@ TEST (HostedState, LargeBlobsAreRestoredOrRefusedPromptly)
         instance->setStateInformation (edited.getData(), (int) edited.getSize());
         watchdog.end();
 
-        if (blob.isAccepted)
+        if (blob.isAccepted && blob.bytes.size() + state.component.getSize() - state.blobSize() <= largestState)
         {
             EXPECT_NEAR (valuesByName (*instance)["Mix"], largestate::acceptedMix, 1.0e-6f) << blob.what;
         }

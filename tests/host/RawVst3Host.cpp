@@ -101,22 +101,28 @@ tresult PLUGIN_API HostApplication::queryInterface (const TUID queried, void** o
 }
 
 //==============================================================================
-BlobStream::BlobStream (juce::MemoryBlock contentIn, bool tellsItsSizeIn)
-    : content (std::move (contentIn)), tellsItsSize (tellsItsSizeIn)
+BlobStream::BlobStream (juce::MemoryBlock contentIn, StreamShape shapeIn)
+    : content (std::move (contentIn)), shape (std::move (shapeIn))
 {
 }
 
 tresult PLUGIN_API BlobStream::read (void* buffer, int32 numBytes, int32* numBytesRead)
 {
-    const auto available = (int64) content.getSize() - cursor;
-    const auto count = (int32) std::clamp ((int64) numBytes, (int64) 0, std::max (available, (int64) 0));
-    if (count > 0)
-        std::memcpy (buffer, static_cast<const char*> (content.getData()) + cursor, (size_t) count);
+    const auto asked = std::max (numBytes, (int32) 0);
+    const auto available = shape.endless ? (int64) asked : (int64) content.getSize() - cursor;
+    const auto count = (int32) std::min ({ (int64) asked, (int64) shape.bytesPerRead, std::max (available, (int64) 0) });
+
+    for (int32 i = 0; i < count; ++i)
+    {
+        const auto position = cursor + i;
+        static_cast<char*> (buffer)[i] = position < (int64) content.getSize() ? static_cast<const char*> (content.getData())[position] : 'x';
+    }
 
     cursor += count;
+    bytesDelivered += count;
 
     if (numBytesRead != nullptr)
-        *numBytesRead = count;
+        *numBytesRead = shape.reportedCount ? shape.reportedCount (count, numBytes) : count;
 
     return kResultTrue;
 }
@@ -165,7 +171,7 @@ tresult PLUGIN_API BlobStream::tell (int64* position)
 
 tresult PLUGIN_API BlobStream::getStreamSize (int64& size)
 {
-    size = (int64) content.getSize();
+    size = shape.claimedSize.value_or ((int64) content.getSize());
     return kResultOk;
 }
 
@@ -176,10 +182,19 @@ tresult PLUGIN_API BlobStream::setStreamSize (int64)
 
 tresult PLUGIN_API BlobStream::queryInterface (const TUID queried, void** object)
 {
-    if (tellsItsSize && FUnknownPrivate::iidEqual (queried, ISizeableStream::iid))
+    if (shape.tellsItsSize && FUnknownPrivate::iidEqual (queried, ISizeableStream::iid))
         return answer (static_cast<ISizeableStream*> (this), true, object);
 
     return answer (static_cast<IBStream*> (this), isInterface (queried, IBStream::iid), object);
+}
+
+//==============================================================================
+tresult PLUGIN_API ViewFrame::queryInterface (const TUID queried, void** object)
+{
+    if (isInterface (queried, IPlugFrame::iid))
+        return answer (this, true, object);
+
+    return queryPlatformInterface (queried, object);
 }
 
 //==============================================================================
@@ -253,11 +268,10 @@ Plugin::Plugin (const Module& module, HostApplication& host)
         return;
     }
 
-    if (auto* factory3 = query<IPluginFactory3> (factory))
-    {
-        factory3->setHostContext (&host);
-        factory3->release();
-    }
+    // The module's factory outlives this host when JUCE's hosting in the same process holds the
+    // module too: the context is taken back when the instance goes.
+    if ((factoryWithContext = query<IPluginFactory3> (factory)) != nullptr)
+        factoryWithContext->setHostContext (&host);
 
     for (int32 i = 0; i < factory->countClasses() && component == nullptr; ++i)
     {
@@ -330,6 +344,11 @@ Plugin::~Plugin()
 
     releaseAndClear (controller);
     releaseAndClear (component);
+
+    if (factoryWithContext != nullptr)
+        factoryWithContext->setHostContext (nullptr);
+
+    releaseAndClear (factoryWithContext);
 }
 
 std::vector<ParameterInfo> Plugin::getParameters() const
@@ -350,12 +369,15 @@ std::vector<ParameterInfo> Plugin::getParameters() const
     return parameters;
 }
 
-bool Plugin::prepare()
+tresult Plugin::setupProcessing (double sampleRate, int32 maximumBlockSize)
 {
-    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, hostrender::blockSize, hostrender::sampleRate };
+    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, maximumBlockSize, sampleRate };
+    return processor->setupProcessing (setup);
+}
 
-    processing = processor->setupProcessing (setup) == kResultOk
-              && component->activateBus (Vst::kAudio, Vst::kInput, 0, true) == kResultOk
+bool Plugin::activate()
+{
+    processing = component->activateBus (Vst::kAudio, Vst::kInput, 0, true) == kResultOk
               && component->activateBus (Vst::kAudio, Vst::kOutput, 0, true) == kResultOk
               && component->setActive (true) == kResultOk;
 
@@ -365,9 +387,15 @@ bool Plugin::prepare()
     return processing;
 }
 
+bool Plugin::prepare (double sampleRate, int32 maximumBlockSize)
+{
+    return setupProcessing (sampleRate, maximumBlockSize) == kResultOk && activate();
+}
+
 hostrender::Samples Plugin::render (const hostrender::Samples& input,
                                     const std::function<void (int, ParameterChanges&)>& beforeBlock,
-                                    const std::function<void (int)>& afterBlock)
+                                    const std::function<void (int)>& afterBlock,
+                                    int blockLength)
 {
     constexpr int numChannels = 2;
     const auto numFrames = (int) input.size() / numChannels;
@@ -378,8 +406,8 @@ hostrender::Samples Plugin::render (const hostrender::Samples& input,
 
     for (int channel = 0; channel < numChannels; ++channel)
     {
-        inputChannels[(size_t) channel].resize (hostrender::blockSize);
-        outputChannels[(size_t) channel].resize (hostrender::blockSize);
+        inputChannels[(size_t) channel].resize ((size_t) blockLength);
+        outputChannels[(size_t) channel].resize ((size_t) blockLength);
         inputPointers[(size_t) channel] = inputChannels[(size_t) channel].data();
         outputPointers[(size_t) channel] = outputChannels[(size_t) channel].data();
     }
@@ -391,9 +419,9 @@ hostrender::Samples Plugin::render (const hostrender::Samples& input,
 
     ParameterChanges incoming, outgoing;
 
-    for (int block = 0, start = 0; start < numFrames; ++block, start += hostrender::blockSize)
+    for (int block = 0, start = 0; start < numFrames; ++block, start += blockLength)
     {
-        const auto length = std::min (hostrender::blockSize, numFrames - start);
+        const auto length = std::min (blockLength, numFrames - start);
 
         for (int channel = 0; channel < numChannels; ++channel)
             for (int i = 0; i < length; ++i)
@@ -438,7 +466,14 @@ juce::MemoryBlock Plugin::getState() const
 
 tresult Plugin::setState (const juce::MemoryBlock& state, bool streamTellsItsSize)
 {
-    BlobStream stream (state, streamTellsItsSize);
+    StreamShape shape;
+    shape.tellsItsSize = streamTellsItsSize;
+    BlobStream stream (state, shape);
+    return setState (stream);
+}
+
+tresult Plugin::setState (BlobStream& stream)
+{
     const auto result = component->setState (&stream);
 
     // A host hands the same state to the controller.

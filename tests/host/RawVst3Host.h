@@ -11,7 +11,9 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 /*  A minimal VST3 host of our own for the built module. JUCE's hosting passes only valid
@@ -67,13 +69,36 @@ private:
     Name128 name;
 };
 
-/** A state stream over a memory block; it offers its size only when asked to, as hosts differ. */
+/** How a state stream behaves towards the plug-in reading it; by default as a well-behaved
+    host's stream does. */
+struct StreamShape
+{
+    /** Whether it offers ISizeableStream. */
+    bool tellsItsSize = true;
+
+    /** The most one read delivers; IBStream lets a read deliver less than was asked. */
+    Steinberg::int32 bytesPerRead = std::numeric_limits<Steinberg::int32>::max();
+
+    /** The size it claims, instead of its content's. */
+    std::optional<Steinberg::int64> claimedSize;
+
+    /** After the content, 'x' for ever. */
+    bool endless = false;
+
+    /** What a read reports as read, from what it delivered and what was asked; the truth when empty. */
+    std::function<Steinberg::int32 (Steinberg::int32 delivered, Steinberg::int32 asked)> reportedCount;
+};
+
+/** A state stream over a memory block, shaped as a host's may be. */
 class BlobStream final : public Steinberg::IBStream, public Steinberg::ISizeableStream
 {
 public:
-    explicit BlobStream (juce::MemoryBlock content = {}, bool tellsItsSize = true);
+    explicit BlobStream (juce::MemoryBlock content = {}, StreamShape shape = {});
 
     const juce::MemoryBlock& getContent() const { return content; }
+
+    /** How many bytes the reads have delivered in all. */
+    Steinberg::int64 getBytesDelivered() const { return bytesDelivered; }
 
     tresult PLUGIN_API read (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesRead) override;
     tresult PLUGIN_API write (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesWritten) override;
@@ -87,8 +112,8 @@ public:
 
 private:
     juce::MemoryBlock content;
-    Steinberg::int64 cursor = 0;
-    bool tellsItsSize;
+    StreamShape shape;
+    Steinberg::int64 cursor = 0, bytesDelivered = 0;
 };
 
 /** One block's parameter changes, one value per parameter at the block's start. */
@@ -141,9 +166,36 @@ struct ParameterInfo
     double defaultValue;
 };
 
+/** The platform's type of native window for IPlugView::attached. */
+Steinberg::FIDString getNativeViewType();
+
+/** The frame a host gives an editor's view; it takes the view's resize requests as done. On
+    Linux it is also the host's run loop, which serves the module's messages on this process's
+    message thread, as a host's does: without one, the module serves them on a thread of its
+    own, racing the host's calls into the view. */
+class ViewFrame final : public Steinberg::IPlugFrame
+{
+public:
+    ViewFrame();
+    ~ViewFrame();
+
+    tresult PLUGIN_API resizeView (Steinberg::IPlugView*, Steinberg::ViewRect*) override  { return Steinberg::kResultTrue; }
+    tresult PLUGIN_API queryInterface (const Steinberg::TUID queried, void** object) override;
+    Steinberg::uint32 PLUGIN_API addRef() override  { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    class PlatformParts;
+    std::unique_ptr<PlatformParts> platformParts;
+
+    tresult queryPlatformInterface (const Steinberg::TUID queried, void** object);
+
+    JUCE_DECLARE_NON_COPYABLE (ViewFrame)
+};
+
 /** One instance of the plug-in: component and controller made by the module's factory,
     initialised with the host application, connected and, after prepare(), processing
-    stereo at hostrender's sample rate and block size on the calling thread. */
+    stereo on the calling thread, by default at hostrender's sample rate and block size. */
 class Plugin
 {
 public:
@@ -154,23 +206,36 @@ public:
     const juce::String& getError() const { return error; }
 
     Steinberg::Vst::IComponent& getComponent() const        { return *component; }
+    Steinberg::Vst::IAudioProcessor& getProcessor() const   { return *processor; }
     Steinberg::Vst::IEditController& getController() const  { return *controller; }
 
     std::vector<ParameterInfo> getParameters() const;
 
-    bool prepare();
+    /** Stereo, 32-bit, real-time, at that rate with that announced longest block. */
+    tresult setupProcessing (double sampleRate, Steinberg::int32 maximumBlockSize);
 
-    /** Renders interleaved stereo in blocks; beforeBlock may add the block's parameter changes
-        or talk to the controller, afterBlock sees the result. The block's outgoing parameter
-        changes reach the controller as a host passes them on. */
+    /** Activates the buses and the component and starts processing, as set up. */
+    bool activate();
+
+    /** Sets up processing and activates. */
+    bool prepare (double sampleRate = hostrender::sampleRate, Steinberg::int32 maximumBlockSize = hostrender::blockSize);
+
+    /** Renders interleaved stereo in blocks of that length; beforeBlock may add the block's
+        parameter changes or talk to the controller, afterBlock sees the result. The block's
+        outgoing parameter changes reach the controller as a host passes them on. */
     hostrender::Samples render (const hostrender::Samples& input,
                                 const std::function<void (int block, ParameterChanges&)>& beforeBlock = {},
-                                const std::function<void (int block)>& afterBlock = {});
+                                const std::function<void (int block)>& afterBlock = {},
+                                int blockLength = hostrender::blockSize);
 
     juce::MemoryBlock getState() const;
     tresult setState (const juce::MemoryBlock& state, bool streamTellsItsSize = true);
 
+    /** Hands the component the stream as it is, then the controller the same stream from its start. */
+    tresult setState (BlobStream& stream);
+
 private:
+    Steinberg::IPluginFactory3* factoryWithContext = nullptr;
     Steinberg::Vst::IComponent* component = nullptr;
     Steinberg::Vst::IAudioProcessor* processor = nullptr;
     Steinberg::Vst::IEditController* controller = nullptr;

@@ -1,6 +1,7 @@
 #include "RawVst3Host.h"
 
-// A Windows host calls the module's InitDll after loading it and ExitDll before unloading.
+// A Windows host calls the module's InitDll after loading it and ExitDll before unloading;
+// it embeds views in HWNDs.
 namespace rawhost
 {
 bool Module::enter()
@@ -16,5 +17,25 @@ void Module::exit()
 
     if (const auto exitFunction = (Exit) library.getFunction ("ExitDll"))
         exitFunction();
+}
+
+Steinberg::FIDString getNativeViewType()
+{
+    return Steinberg::kPlatformTypeHWND;
+}
+
+//==============================================================================
+// The module serves its messages in the host's Win32 message loop: no run loop to offer.
+class ViewFrame::PlatformParts
+{
+};
+
+ViewFrame::ViewFrame() = default;
+ViewFrame::~ViewFrame() = default;
+
+tresult ViewFrame::queryPlatformInterface (const Steinberg::TUID, void** object)
+{
+    *object = nullptr;
+    return Steinberg::kNoInterface;
 }
 } // namespace rawhost
