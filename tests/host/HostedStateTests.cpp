@@ -187,11 +187,18 @@ TEST (HostedState, LargeBlobsAreRestoredOrRefusedPromptly)
     const auto largestState = 8 + UntrustedXmlLimits::maximumTextBytes + 1 + (state.component.getSize() - state.blobSize());
     HangWatchdog watchdog;
 
-    // Under Wine the host's own reading of the 85 MB state that carries 64 MB (XML, base64)
-    // takes most of the watchdog's time; there the other blobs beyond the length limit stand in.
+    // The host's own reading of the 85 MB state that carries 64 MB (XML, base64) takes most of
+    // the watchdog's time under Wine and under the address sanitizer, while the module reads no
+    // more of it than of any blob beyond the limit; there the other such blobs stand in, and
+    // the raw host's endless streams test how far the module reads.
     const auto isWindows = (juce::SystemStats::getOperatingSystemType() & juce::SystemStats::Windows) != 0;
+   #if TORVANEL_FUZZ_HAS_SANITIZER
+    constexpr auto isSanitized = true;
+   #else
+    constexpr auto isSanitized = false;
+   #endif
 
-    for (const auto& blob : largestate::makeBlobs (! isWindows))
+    for (const auto& blob : largestate::makeBlobs (! isWindows && ! isSanitized))
     {
         instance->setStateInformation (hostState.getData(), (int) hostState.getSize());
         const auto edited = state.withPluginBlob (juce::MemoryBlock (blob.bytes.data(), blob.bytes.size()));
