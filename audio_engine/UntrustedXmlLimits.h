@@ -13,6 +13,10 @@ struct UntrustedXmlLimits
     // Longer text is refused unread.
     static constexpr std::size_t maximumTextBytes = 1 << 20;
 
+    // The longest state blob read: the framework's header (magic number and length), the
+    // longest text and the zero byte after it.
+    static constexpr std::size_t maximumStateBlobBytes = 8 + maximumTextBytes + 1;
+
     // Text counts too: the framework makes it elements, and walks siblings to append one.
     static constexpr int maximumElements = 4096;
 

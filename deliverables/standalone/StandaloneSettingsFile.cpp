@@ -56,7 +56,7 @@ bool isStateText (const juce::String& text)
 
         blobBytes = blobBytes * 10 + (std::size_t) (digit - '0');
 
-        if (blobBytes > largestStateBlobBytes)
+        if (blobBytes > UntrustedXmlLimits::maximumStateBlobBytes)
             return false;
     }
 

@@ -19,10 +19,6 @@
 */
 namespace standalone_settings
 {
-/** The largest state blob the processor accepts: the framework's header, the longest text
-    and its closing zero. */
-constexpr std::size_t largestStateBlobBytes = 8 + UntrustedXmlLimits::maximumTextBytes + 1;
-
 /** The length of MemoryBlock::toBase64Encoding's text for a blob of that size: the size in
     decimal, a dot and six bits a character. */
 constexpr std::size_t getStateTextLength (std::size_t blobBytes)
@@ -37,7 +33,7 @@ constexpr std::size_t getStateTextLength (std::size_t blobBytes)
 
 /** The longest settings file that is read: the largest state as text, and room for the
     audio setup and the window's place. */
-constexpr std::size_t maximumFileBytes = getStateTextLength (largestStateBlobBytes) + 65536;
+constexpr std::size_t maximumFileBytes = getStateTextLength (UntrustedXmlLimits::maximumStateBlobBytes) + 65536;
 
 /** The settings for the options' file, opened with the framework's PropertiesFile once the
     file has been checked. A file that the check refuses, or anything else at that path that

@@ -21,10 +21,6 @@ constexpr std::size_t sizeFieldSize = sizeof (juce::uint64);
 // The zero bytes ahead of the private data, the size field and the mark.
 constexpr std::size_t fixedTrailerSize = sizeFieldSize + sizeFieldSize + markSize;
 
-// The processor's blob: magic number and length field, the text, a zero byte.
-constexpr std::size_t blobHeaderSize = 8;
-constexpr std::size_t largestBlobSize = blobHeaderSize + UntrustedXmlLimits::maximumTextBytes + 1;
-
 // What the wrapper's unknown-size reading asked for at a time.
 constexpr std::size_t firstReadSize = 4096;
 
@@ -95,7 +91,7 @@ std::optional<bool> Vst3SavedState::getBypass() const
 std::size_t Vst3SavedState::getLargestSize()
 {
     static const auto largestPrivateData = std::max (privateDataWritten (false).getSize(), privateDataWritten (true).getSize());
-    return largestBlobSize + fixedTrailerSize + largestPrivateData;
+    return UntrustedXmlLimits::maximumStateBlobBytes + fixedTrailerSize + largestPrivateData;
 }
 
 std::optional<juce::MemoryBlock> Vst3SavedState::readStream (Steinberg::IBStream& stream, juce::int64 claimedSize,

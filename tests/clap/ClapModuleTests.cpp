@@ -624,7 +624,7 @@ TEST (ClapState, LargeBlobsAreRestoredOrRefusedPromptly)
     ASSERT_NE (host, nullptr);
     auto* state = host->get<clap_plugin_state> (CLAP_EXT_STATE);
     const auto initial = saveState (*host);
-    constexpr auto mostUsable = 8 + UntrustedXmlLimits::maximumTextBytes + 1;
+    constexpr auto mostUsable = UntrustedXmlLimits::maximumStateBlobBytes;
     HangWatchdog watchdog;
 
     const auto check = [&] (const std::string& what, const std::vector<uint8_t>& bytes, clap_istream& stream, bool isAccepted)

@@ -184,7 +184,7 @@ TEST (HostedState, LargeBlobsAreRestoredOrRefusedPromptly)
     instance->setStateInformation (hostState.getData(), (int) hostState.getSize());
     const auto state = ComponentState::from (hostState);
     const auto values = valuesByName (*instance);
-    const auto largestState = 8 + UntrustedXmlLimits::maximumTextBytes + 1 + (state.component.getSize() - state.blobSize());
+    const auto largestState = UntrustedXmlLimits::maximumStateBlobBytes + (state.component.getSize() - state.blobSize());
     HangWatchdog watchdog;
 
     // The host's own reading of the 85 MB state that carries 64 MB (XML, base64) takes most of

@@ -738,7 +738,7 @@ struct SavedState
             plugin.getController().setParamNormalized (parameter.id, parameter.defaultValue > 0.5 ? 0.0 : 1.0);
 
         bytes = plugin.getState();
-        largestAccepted = 8 + UntrustedXmlLimits::maximumTextBytes + 1 + trailerOf (bytes).getSize();
+        largestAccepted = UntrustedXmlLimits::maximumStateBlobBytes + trailerOf (bytes).getSize();
     }
 
     juce::MemoryBlock bytes;

@@ -26,7 +26,7 @@ TEST_F (StandaloneSettingsFile, TheFrameworksOwnFileWithTheLargestStateIsReadAsI
 {
     // The largest state the processor accepts, as the framework's standalone keeps it.
     const auto blob = wrapTextInStateBlob (largestate::withLength (UntrustedXmlLimits::maximumTextBytes));
-    ASSERT_EQ (blob.size(), largestStateBlobBytes);
+    ASSERT_EQ (blob.size(), UntrustedXmlLimits::maximumStateBlobBytes);
     TorvanelAudioProcessor processor;
     ASSERT_TRUE (processor.restoreState (blob.data(), (int) blob.size()));
     const auto largestState = juce::MemoryBlock (blob.data(), blob.size()).toBase64Encoding();
@@ -105,7 +105,7 @@ TEST_F (StandaloneSettingsFile, WhatTheFrameworkCannotTakeIsRefusedAndTheStateKe
         // The framework allocates the size that the state's text claims.
         { "a state of -1 bytes", "<PROPERTIES>" + valueElement ("filterState", "-1.AAAA") + "</PROPERTIES>", false, false },
         { "a state larger than the processor accepts",
-          "<PROPERTIES>" + valueElement ("filterState", juce::String (largestStateBlobBytes + 1) + "." + juce::String::repeatedString ("A", (int) (((largestStateBlobBytes + 1) * 8 + 5) / 6))) + "</PROPERTIES>", false, false },
+          "<PROPERTIES>" + valueElement ("filterState", juce::String (UntrustedXmlLimits::maximumStateBlobBytes + 1) + "." + juce::String::repeatedString ("A", (int) (((UntrustedXmlLimits::maximumStateBlobBytes + 1) * 8 + 5) / 6))) + "</PROPERTIES>", false, false },
         { "a state of -1 bytes, then a good one", settingsWith (valueElement ("filterState", "-1.AAAA")), true, true },
 
         { "a processing instruction and text, on which the framework's parser never returns", settingsWith ("<?p?>x"), false, false },
