@@ -457,11 +457,6 @@ std::unique_ptr<juce::XmlElement> parse (const char* text, std::size_t numBytes,
 }
 } // namespace
 
-std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* text, std::size_t numBytes)
-{
-    return parse (text, numBytes, Limits::maximumTextBytes, allLevels);
-}
-
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* text, std::size_t numBytes, std::size_t maximumTextBytes)
 {
     return parse (text, numBytes, maximumTextBytes, allLevels);
