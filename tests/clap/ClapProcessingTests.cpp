@@ -2,6 +2,7 @@
 
 #include "ClapTestHost.h"
 
+#include "support/PeakLevel.h"
 #include "support/SameBits.h"
 
 #include <gtest/gtest.h>
@@ -256,10 +257,7 @@ TEST (ClapProcessingVariants, RatesThatAreNoRateAreRefusedAndNoneMakesTheOutputL
         EXPECT_TRUE (output.has_value() && std::all_of (output->begin(), output->end(), [] (float x) { return std::isfinite (x); }))
             << rate << " Hz";
 
-        float peak = 0.0f;
-        for (const auto sample : output.value_or (clapscenario::Samples {}))
-            peak = std::max (peak, std::abs (sample));
-        return peak;
+        return peakOf (output.value_or (clapscenario::Samples {}));
     };
 
     float highestOrdinaryPeak = 0.0f;
@@ -267,7 +265,7 @@ TEST (ClapProcessingVariants, RatesThatAreNoRateAreRefusedAndNoneMakesTheOutputL
         highestOrdinaryPeak = std::max (highestOrdinaryPeak, peakAt (rate));
 
     ASSERT_GT (highestOrdinaryPeak, 0.1f);
-    const auto bound = highestOrdinaryPeak * std::pow (10.0f, 1.0f / 20.0f);
+    const auto bound = loudestAllowedPeak (highestOrdinaryPeak);
 
     for (const auto rate : { 1.0, 8.0, 28.0, 30.0, 1.0e7, 1.0e308 })
         EXPECT_LE (peakAt (rate), bound) << rate << " Hz";

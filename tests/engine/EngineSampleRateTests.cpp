@@ -5,6 +5,7 @@
 #include "EngineTestSupport.h"
 #include "audio_engine/BassEngine.h"
 #include "support/BassTestSignal.h"
+#include "support/PeakLevel.h"
 
 #include <gtest/gtest.h>
 
@@ -46,13 +47,6 @@ std::vector<float> render (double sampleRate, const EngineSettings& settings)
     return output;
 }
 
-float peakOf (const std::vector<float>& x)
-{
-    float peak = 0.0f;
-    for (auto v : x)
-        peak = std::max (peak, std::abs (v));
-    return peak;
-}
 } // namespace
 
 TEST (EngineSampleRates, NoRateMakesTheOutputLouderThanOrdinaryRatesDo)
@@ -90,7 +84,7 @@ TEST (EngineSampleRates, NoRateMakesTheOutputLouderThanOrdinaryRatesDo)
         for (const double ordinary : { 8000.0, 48000.0, 192000.0 })
             loudestOrdinary = std::max (loudestOrdinary, peakOf (render (ordinary, variant.settings)));
 
-        const auto limit = loudestOrdinary * juce::Decibels::decibelsToGain (1.0f);
+        const auto limit = loudestAllowedPeak (loudestOrdinary);
 
         for (const auto& [rate, rendersAs] : rates)
         {

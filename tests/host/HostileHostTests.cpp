@@ -11,6 +11,7 @@
 #include "support/HangingXmlTexts.h"
 #include "support/LargeStateDocuments.h"
 #include "support/MessageLoop.h"
+#include "support/PeakLevel.h"
 #include "support/SameBits.h"
 
 #include <gtest/gtest.h>
@@ -435,16 +436,6 @@ ParamID findParameter (const std::vector<ParameterInfo>& parameters, const char*
     return found != parameters.end() ? found->id : Vst::kNoParamId;
 }
 
-double peakOf (const hostrender::Samples& samples)
-{
-    double peak = 0.0;
-
-    for (const auto sample : samples)
-        peak = std::max (peak, (double) std::abs (sample));
-
-    return peak;
-}
-
 // A block may be longer than the host announced, or come after a maximum of zero. Such a
 // block must sound exactly as the same audio in blocks of the length the module prepared for,
 // a parameter change at its start included.
@@ -690,7 +681,7 @@ TEST_F (HostedRawHost, RefusesUnusableSampleRatesAndStaysAsLoudAtAnyOther)
         reference = plugin->render (input);
     }
 
-    std::vector<std::pair<double, double>> peaks;
+    std::vector<std::pair<double, float>> peaks;
 
     for (const auto& r : rates)
     {
@@ -713,16 +704,16 @@ TEST_F (HostedRawHost, RefusesUnusableSampleRatesAndStaysAsLoudAtAnyOther)
         peaks.emplace_back (r.rate, peakOf (output));
     }
 
-    double highestOrdinaryPeak = 0.0;
+    float highestOrdinaryPeak = 0.0f;
 
     for (const auto& [rate, peak] : peaks)
         if (rate >= 8000.0)
             highestOrdinaryPeak = std::max (highestOrdinaryPeak, peak);
 
-    ASSERT_GT (highestOrdinaryPeak, 0.1);
+    ASSERT_GT (highestOrdinaryPeak, 0.1f);
 
     for (const auto& [rate, peak] : peaks)
-        EXPECT_LE (juce::Decibels::gainToDecibels (peak), juce::Decibels::gainToDecibels (highestOrdinaryPeak) + 1.0)
+        EXPECT_LE (peak, loudestAllowedPeak (highestOrdinaryPeak))
             << rate << " Hz peaks at " << peak << ", the ordinary rates at " << highestOrdinaryPeak;
 }
 

@@ -5,6 +5,8 @@
 #include "audio_engine/TorvanelAudioProcessor.h"
 #include "preset_library/UserApplicationDataFolder.h"
 
+#include "support/LargeStateDocuments.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -44,18 +46,7 @@ protected:
     /** 200000 levels in a value, more than the framework's reader can recurse through. */
     std::string deepSettings() const
     {
-        return settingsWith ("<VALUE name=\"deep\">" + repeated ("<a>", 200000) + repeated ("</a>", 200000) + "</VALUE>");
-    }
-
-    static std::string repeated (const std::string& part, std::size_t count)
-    {
-        std::string text;
-        text.reserve (part.size() * count);
-
-        for (std::size_t i = 0; i < count; ++i)
-            text += part;
-
-        return text;
+        return settingsWith ("<VALUE name=\"deep\">" + largestate::repeated ("<a>", 200000) + largestate::repeated ("</a>", 200000) + "</VALUE>");
     }
 
     static void write (const juce::File& target, const std::string& content)

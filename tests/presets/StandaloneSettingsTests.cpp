@@ -88,9 +88,9 @@ TEST_F (StandaloneSettingsFile, WhatTheFrameworkCannotTakeIsRefusedAndTheStateKe
 
         { "200000 levels in a value", deepSettings(), false, true },
         { "200000 levels before the state, as children of the root",
-          settingsWith (repeated ("<a>", 200000) + repeated ("</a>", 200000)), false, true },
+          settingsWith (largestate::repeated ("<a>", 200000) + largestate::repeated ("</a>", 200000)), false, true },
         { "too many elements in a value",
-          settingsWith ("<VALUE name=\"x\">" + repeated ("<a/>", UntrustedXmlLimits::maximumElements) + "</VALUE>"), false, true },
+          settingsWith ("<VALUE name=\"x\">" + largestate::repeated ("<a/>", UntrustedXmlLimits::maximumElements) + "</VALUE>"), false, true },
         { "too many attributes in a value",
           settingsWith ("<VALUE name=\"x\"><a" + largestate::emptyAttributes (UntrustedXmlLimits::maximumAttributesPerElement + 1) + "/></VALUE>"), false, true },
         { "too many attributes at the top",
